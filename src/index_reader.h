@@ -1,0 +1,26 @@
+// index_reader - reads the index: one decimal integer as "%d" takes it, range checked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+enum class ReadStatus {
+  ok,          // value holds the index
+  no_integer,  // the input does not start with an integer
+  too_large,   // above 2147483647
+  too_small,   // below -2147483648
+  read_error,  // the stream failed; error holds its errno
+};
+
+struct IndexRead {
+  ReadStatus status;
+  std::int32_t value;  // meaningful only when status is ok
+  int error;           // meaningful only when status is read_error
+};
+
+// Parses an index from the front of the SIZE bytes at TEXT: white space, a sign, digits.
+IndexRead parse_index(const char* text, std::size_t size);
+
+// Reads an index from IN, consuming no character past the number.
+IndexRead read_index(std::FILE* in);

@@ -1,0 +1,51 @@
+// tribonacci - print term n of 1, 1, 2, 4, 7, 13, 24, ... modulo 100000007.
+//
+// Input:  one decimal integer n on standard input, as "%d" reads it (white space, an
+//         optional sign, digits); anything after it is left unread. Arguments are ignored.
+// Output: the term, in decimal, and a newline on standard output; 0 for negative n.
+// Exit:   0 on success; 1 with one line "tribonacci: ..." on standard error when the input
+//         holds no integer, the integer is outside the 32-bit range, or a read or write fails.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "index_reader.h"
+#include "term_evaluator.h"
+
+namespace {
+
+// Reports a failure on standard error and returns the failure status.
+int fail(const char* what, const char* reason = nullptr) {
+  if (reason)
+    std::fprintf(stderr, "tribonacci: %s: %s\n", what, reason);
+  else
+    std::fprintf(stderr, "tribonacci: %s\n", what);
+  return EXIT_FAILURE;
+}
+
+// Turns an unsuccessful read into its message and the failure status.
+int fail_read(const IndexRead& read) {
+  switch (read.status) {
+    case ReadStatus::too_large:
+      return fail("index too large (largest is 2147483647)");
+    case ReadStatus::too_small:
+      return fail("index too small (smallest is -2147483648)");
+    case ReadStatus::read_error:
+      return fail("cannot read standard input", std::strerror(read.error));
+    default:
+      return fail("expected an integer index on standard input");
+  }
+}
+
+}  // namespace
+
+int main() {
+  const IndexRead read = read_index(stdin);
+  if (read.status != ReadStatus::ok) return fail_read(read);
+  const auto term = static_cast<int>(f2(read.value));
+  errno = 0;
+  if (std::printf("%d\n", term) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout))
+    return fail("write error", std::strerror(errno != 0 ? errno : EIO));
+  return EXIT_SUCCESS;
+}

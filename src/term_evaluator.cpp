@@ -1,0 +1,84 @@
+// term_evaluator - a(n) from terms near n/2 through the doubling identities, memoized in D.
+//
+//   a(2k)   = a(k)^2 + a(k-1)^2 + 2 a(k-1) a(k-2)
+//   a(2k+1) = a(k) a(k+1) + a(k-1) a(k) + a(k-1)^2 + a(k-2) a(k)
+#include "term_evaluator.h"
+
+#include <cstddef>
+#include <map>
+#include <memory_resource>
+
+#ifdef TRIBONACCI_PROBE
+#include "term_evaluator_probe.h"
+#endif
+
+namespace {
+
+constexpr std::int64_t M = 100000007;
+
+// One evaluation of the largest index stores 151 entries at most; this holds several
+// thousand, so a run never calls into the heap for the table.
+alignas(std::max_align_t) unsigned char arena[64 * 1024];
+std::pmr::monotonic_buffer_resource pool{arena, sizeof arena};
+
+// Index -> term; 0 marks a term not computed yet. Nodes never move, so a reference to an
+// entry survives the insertions made while its term is being computed.
+std::pmr::map<std::int32_t, std::int32_t> D{&pool};
+
+#ifdef TRIBONACCI_PROBE
+std::uint64_t calls = 0;
+#endif
+
+// Returns (SCALE * f2(I)) * f2(J) mod M, calling f2 for I before J.
+std::int32_t product(std::int32_t i, std::int32_t j, std::int64_t scale = 1) {
+  const std::int64_t left = scale * f2(i);
+  const std::int64_t right = f2(j);
+  return static_cast<std::int32_t>(left * right % M);
+}
+
+// Returns a(2k) mod M.
+std::int32_t even_term(std::int32_t k) {
+  const std::int32_t a = product(k, k);
+  const std::int32_t b = product(k - 1, k - 1);
+  const std::int32_t c = product(k - 1, k - 2, 2);
+  return (a + b + c) % static_cast<std::int32_t>(M);
+}
+
+// Returns a(2k+1) mod M.
+std::int32_t odd_term(std::int32_t k) {
+  const std::int32_t a = product(k, k + 1);
+  const std::int32_t b = product(k - 1, k);
+  const std::int32_t c = product(k - 1, k - 1);
+  const std::int32_t e = product(k - 2, k);
+  return (a + b + c + e) % static_cast<std::int32_t>(M);
+}
+
+}  // namespace
+
+std::int64_t f2(std::int32_t n) {
+#ifdef TRIBONACCI_PROBE
+  ++calls;
+#endif
+  if (n < 0) return 0;
+  if (n <= 1) return 1;
+  if (n == 2) return 2;
+  std::int32_t& term = D[n];
+  if (term == 0) term = n % 2 == 0 ? even_term(n / 2) : odd_term(n / 2);
+  return term;
+}
+
+#ifdef TRIBONACCI_PROBE
+namespace probe {
+
+std::size_t table_size() { return D.size(); }
+
+std::uint64_t invocations() { return calls; }
+
+void reset() {
+  D.clear();
+  pool.release();
+  calls = 0;
+}
+
+}  // namespace probe
+#endif

@@ -1,0 +1,7 @@
+// term_evaluator - terms of the tribonacci sequence 1, 1, 2, 4, 7, ... modulo 100000007.
+#pragma once
+
+#include <cstdint>
+
+// Returns term N (0 for negative N) reduced modulo 100000007, in 0..100000006.
+std::int64_t f2(std::int32_t n);

@@ -1,0 +1,74 @@
+# Runs the program once on a given standard input and checks its exact standard output,
+# standard error and exit status.
+#
+#   cmake -DCASE=name -DPROGRAM=... [-DEMULATOR=...] -DINPUT_FILE=... [-DARGS=a;b]
+#         [-DOUTPUT_FILE=...] -DEXPECT_STDOUT=... -DEXPECT_STDERR=... | -DEXPECT_STDERR_REGEX=...
+#         -DEXPECT_STATUS=... [-DCRLF_OK=ON] -P run_console_case.cmake
+#
+# EXPECT_STDOUT and EXPECT_STDERR are one line each, given without its newline; empty means
+# nothing at all is written. With OUTPUT_FILE, standard output goes there and is not checked.
+# CRLF_OK accepts "\r\n" as a line end, as a Windows console program writes it.
+cmake_minimum_required(VERSION 3.20)
+
+set(scratch "${CMAKE_CURRENT_BINARY_DIR}/console-${CASE}")
+set(check_stdout OFF)
+if(NOT OUTPUT_FILE)
+  set(OUTPUT_FILE "${scratch}.out")
+  set(check_stdout ON)
+endif()
+
+execute_process(
+  COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
+  INPUT_FILE "${INPUT_FILE}"
+  OUTPUT_FILE "${OUTPUT_FILE}"
+  ERROR_FILE "${scratch}.err"
+  RESULT_VARIABLE status)
+
+# Sets OUT to the text of FILE with its line ends spelled out as \n (and \r).
+function(read_shown file out)
+  file(READ "${file}" text)
+  if(CRLF_OK)
+    string(REPLACE "\r\n" "\n" text "${text}")
+  endif()
+  string(REPLACE "\r" "\\r" text "${text}")
+  string(REPLACE "\n" "\\n" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Sets OUT to LINE and its newline, spelled out as read_shown does; nothing for no line.
+function(line_shown line out)
+  if(line STREQUAL "")
+    set(${out} "" PARENT_SCOPE)
+  else()
+    set(${out} "${line}\\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(failures "")
+if(NOT status STREQUAL "${EXPECT_STATUS}")
+  string(APPEND failures "exit status: expected ${EXPECT_STATUS}, got ${status}\n")
+endif()
+
+if(check_stdout)
+  read_shown("${OUTPUT_FILE}" got)
+  line_shown("${EXPECT_STDOUT}" want)
+  if(NOT got STREQUAL want)
+    string(APPEND failures "stdout: expected \"${want}\", got \"${got}\"\n")
+  endif()
+endif()
+
+read_shown("${scratch}.err" got)
+if(DEFINED EXPECT_STDERR_REGEX)
+  if(NOT got MATCHES "^${EXPECT_STDERR_REGEX}\\\\n$")
+    string(APPEND failures "stderr: expected a match of \"${EXPECT_STDERR_REGEX}\", got \"${got}\"\n")
+  endif()
+else()
+  line_shown("${EXPECT_STDERR}" want)
+  if(NOT got STREQUAL want)
+    string(APPEND failures "stderr: expected \"${want}\", got \"${got}\"\n")
+  endif()
+endif()
+
+if(failures)
+  message(FATAL_ERROR "case ${CASE}:\n${failures}")
+endif()
