@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::int64_t M = 100000007;
 
-// One evaluation of the largest index stores 151 entries at most; this holds several
-// thousand, so a run never calls into the heap for the table.
+// Node storage: one evaluation stores at most about 150 entries and this holds about 1600,
+// so a run never calls into the heap for the table; a long-lived caller spills to the heap.
 alignas(std::max_align_t) unsigned char arena[64 * 1024];
 std::pmr::monotonic_buffer_resource pool{arena, sizeof arena};
 
@@ -25,9 +25,25 @@ std::pmr::monotonic_buffer_resource pool{arena, sizeof arena};
 // entry survives the insertions made while its term is being computed.
 std::pmr::map<std::int32_t, std::int32_t> D{&pool};
 
+// References to entries of D, cached by a hash of the index. A computation visits a few
+// indices near n/2 several times each; a hit serves such a repeat visit without searching
+// the tree. Index 0 never has an entry, so the zeroed slots start out unused.
+struct Recent {
+  std::int32_t index;
+  std::int32_t* term;
+};
+Recent recent[64];
+
 #ifdef TRIBONACCI_PROBE
 std::uint64_t calls = 0;
 #endif
+
+// Returns D[N], inserting it with 0 if absent.
+std::int32_t& entry(std::int32_t n) {
+  Recent& slot = recent[static_cast<std::uint32_t>(n) * 0x9E3779B1u >> 26];  // top 6 bits
+  if (slot.index != n) slot = {n, &D[n]};
+  return *slot.term;
+}
 
 // Returns (SCALE * f2(I)) * f2(J) mod M, calling f2 for I before J.
 std::int32_t product(std::int32_t i, std::int32_t j, std::int64_t scale = 1) {
@@ -62,7 +78,7 @@ std::int64_t f2(std::int32_t n) {
   if (n < 0) return 0;
   if (n <= 1) return 1;
   if (n == 2) return 2;
-  std::int32_t& term = D[n];
+  std::int32_t& term = entry(n);
   if (term == 0) term = n % 2 == 0 ? even_term(n / 2) : odd_term(n / 2);
   return term;
 }
@@ -77,6 +93,7 @@ std::uint64_t invocations() { return calls; }
 void reset() {
   D.clear();
   pool.release();
+  for (Recent& slot : recent) slot = {};
   calls = 0;
 }
 
