@@ -1,0 +1,9 @@
+/* floor - reads an integer and prints it: the least work any program doing this job does. */
+#include <stdio.h>
+
+int main(void) {
+  int n = 0;
+  if (scanf("%d", &n) != 1) return 1;
+  printf("%d\n", n);
+  return 0;
+}
