@@ -9,6 +9,9 @@
 #include <memory_resource>
 
 #ifdef TRIBONACCI_PROBE
+#include <algorithm>
+#include <iterator>
+
 #include "term_evaluator_probe.h"
 #endif
 
@@ -93,7 +96,7 @@ std::uint64_t invocations() { return calls; }
 void reset() {
   D.clear();
   pool.release();
-  for (Recent& slot : recent) slot = {};
+  std::fill(std::begin(recent), std::end(recent), Recent{});
   calls = 0;
 }
 
