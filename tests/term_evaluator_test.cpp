@@ -13,6 +13,13 @@ namespace {
 
 constexpr std::int64_t M = 100000007;
 
+// Returns a(0..LAST) mod M, by stepping the recurrence with reduction at each step.
+std::vector<std::int64_t> stepped(std::int32_t last) {
+  std::vector<std::int64_t> a = {1, 1, 2};
+  for (std::int32_t n = 3; n <= last; ++n) a.push_back((a[n - 1] + a[n - 2] + a[n - 3]) % M);
+  return a;
+}
+
 class TermEvaluator : public ::testing::Test {
  protected:
   void SetUp() override { probe::reset(); }
@@ -53,17 +60,15 @@ TEST_F(TermEvaluator, BaseCasesLeaveTheTableEmpty) {
 }
 
 TEST_F(TermEvaluator, AgreesWithTheSteppedRecurrence) {
-  constexpr std::int32_t last = 5000;
-  std::vector<std::int64_t> a = {1, 1, 2};
-  for (std::int32_t n = 3; n <= last; ++n) a.push_back((a[n - 1] + a[n - 2] + a[n - 3]) % M);
+  constexpr std::int32_t last = 5000;  // past what the node arena holds
+  const std::vector<std::int64_t> a = stepped(last);
   for (std::int32_t n = 0; n <= last; ++n) {
     ASSERT_EQ(f2(n), a[n]) << "n = " << n;
   }
 }
 
 TEST_F(TermEvaluator, ColdTableAgreesWithTheSteppedRecurrence) {
-  std::vector<std::int64_t> a = {1, 1, 2};
-  for (std::int32_t n = 3; n <= 3000; ++n) a.push_back((a[n - 1] + a[n - 2] + a[n - 3]) % M);
+  const std::vector<std::int64_t> a = stepped(3000);
   for (std::int32_t n = 3000; n >= 0; n -= 7) {
     probe::reset();
     ASSERT_EQ(f2(n), a[n]) << "n = " << n;
