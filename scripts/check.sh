@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 
 jobs=${JOBS:-4}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# memcheck failing with status 99 on any error or any block not released at exit.
+memcheck=(valgrind -q --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all
+  --error-exitcode=99)
 
 # Configures directory $1 with the remaining arguments and builds it.
 build() {
@@ -50,9 +53,7 @@ memcheck_inputs() {
   for input in 5 2147483647 1000000000 -7 "" abc 2147483648; do
     echo "memcheck: input '$input'"
     status=0
-    printf '%s\n' "$input" | valgrind -q --leak-check=full --show-leak-kinds=all \
-      --errors-for-leak-kinds=all --error-exitcode=99 build-dynamic/tribonacci >/dev/null ||
-      status=$?
+    printf '%s\n' "$input" | "${memcheck[@]}" build-dynamic/tribonacci >/dev/null || status=$?
     if [ "$status" -eq 99 ]; then
       echo "memcheck found errors for input '$input'" >&2
       exit 1
@@ -89,8 +90,7 @@ case "${1:-}" in
       -DTRIBONACCI_BENCHMARKS=OFF
     memcheck_inputs
     for test in term_evaluator_test index_reader_test; do
-      valgrind -q --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
-        --error-exitcode=1 "build-dynamic/tests/$test"
+      "${memcheck[@]}" "build-dynamic/tests/$test"
     done
     ;;
   lint)

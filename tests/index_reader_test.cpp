@@ -131,6 +131,7 @@ TEST(ReadIndex, ReportsAStreamThatCannotBeRead) {
   ASSERT_NE(in, nullptr);
   const IndexRead read = read_index(in);
   EXPECT_EQ(read.status, ReadStatus::read_error);
+  EXPECT_NE(read.error, 0);
   std::fclose(in);
   std::remove(path);
 }
