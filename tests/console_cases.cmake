@@ -7,10 +7,12 @@ else()
   set(crlf_ok OFF)
 endif()
 
-# console_case(NAME INPUT <text> | INPUT_PATH <path> [ARGS ...] [OUTPUT_FILE <path>]
-#              STDOUT <line> STDERR <line> | STDERR_REGEX <regex> STATUS <code>)
+# console_case(NAME INPUT <text> | INPUT_PATH <path> [ARGS ...]
+#              [OUTPUT_FILE <path> | CLOSED_STDOUT] STDOUT <line>
+#              STDERR <line> [REASON <errno name>] | STDERR_REGEX <regex> STATUS <code>)
 function(console_case name)
-  cmake_parse_arguments(PARSE_ARGV 1 c "" "INPUT;INPUT_PATH;OUTPUT_FILE;STDOUT;STDERR;STDERR_REGEX;STATUS" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 c "CLOSED_STDOUT"
+                        "INPUT;INPUT_PATH;OUTPUT_FILE;STDOUT;STDERR;STDERR_REGEX;REASON;STATUS" "ARGS")
   set(input_path "${c_INPUT_PATH}")
   if(NOT input_path)
     set(input_path "${case_dir}/${name}.in")
@@ -25,8 +27,14 @@ function(console_case name)
   else()
     list(APPEND defines -DEXPECT_STDERR=${c_STDERR})
   endif()
+  if(c_REASON)
+    list(APPEND defines -DREASON=${c_REASON} -DERRNO_TEXT=$<TARGET_FILE:errno_text>)
+  endif()
   if(c_OUTPUT_FILE)
     list(APPEND defines -DOUTPUT_FILE=${c_OUTPUT_FILE})
+  endif()
+  if(c_CLOSED_STDOUT)
+    list(APPEND defines -DCLOSED_STDOUT=ON)
   endif()
   if(c_ARGS)
     string(REPLACE ";" "\\;" args "${c_ARGS}")
@@ -73,5 +81,10 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
 endif()
 if(EXISTS /dev/full)
   console_case(full_output INPUT "5\n" OUTPUT_FILE /dev/full
-               STDERR_REGEX "tribonacci: write error: [^\\\\]+" STATUS 1)
+               STDERR "tribonacci: write error" REASON ENOSPC STATUS 1)
+endif()
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  # What a user gets from "tribonacci >&-".
+  console_case(closed_output INPUT "5\n" CLOSED_STDOUT STDOUT ""
+               STDERR "tribonacci: write error" REASON EBADF STATUS 1)
 endif()

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -41,6 +45,14 @@ const Case cases[] = {
     {"abc", ReadStatus::no_integer, 0},
     {"+", ReadStatus::no_integer, 0},
     {"-", ReadStatus::no_integer, 0},
+    {"\b5", ReadStatus::no_integer, 0},  // the bytes on either side of the white space
+    {"\x0e"
+     "5",
+     ReadStatus::no_integer, 0},
+    {"/5", ReadStatus::no_integer, 0},  // and of the digits
+    {":5", ReadStatus::no_integer, 0},
+    {"5/", ReadStatus::ok, 5},
+    {"5:", ReadStatus::ok, 5},
     {"- 5", ReadStatus::no_integer, 0},
     {"+-5", ReadStatus::no_integer, 0},
     {"--5", ReadStatus::no_integer, 0},
@@ -69,17 +81,40 @@ std::string shown(const std::string& input) {
   return '"' + out + '"';
 }
 
-void expect_outcome(const IndexRead& read, const Case& c) {
-  EXPECT_EQ(read.status, c.status);
-  if (c.status == ReadStatus::ok) {
-    EXPECT_EQ(read.value, c.value);
+// Checks READ's status against STATUS, and its value against VALUE when the read succeeded.
+void expect_outcome(const IndexRead& read, ReadStatus status, std::int32_t value) {
+  EXPECT_EQ(read.status, status);
+  if (status == ReadStatus::ok) {
+    EXPECT_EQ(read.value, value);
   }
 }
 
 TEST(ParseIndex, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(shown(c.input));
-    expect_outcome(parse_index(c.input.data(), c.input.size()), c);
+    // An exactly sized copy, with no NUL after it: a sanitizer sees any read past the end.
+    const std::unique_ptr<char[]> bytes(new char[c.input.size()]);
+    std::copy(c.input.begin(), c.input.end(), bytes.get());
+    expect_outcome(parse_index(bytes.get(), c.input.size()), c.status, c.value);
+  }
+}
+
+TEST(ParseIndex, ReadsOnlyTheGivenBytes) {
+  const struct {
+    const char* text;
+    std::size_t size;
+    ReadStatus status;
+    std::int32_t value;
+  } prefixes[] = {
+      {"57", 1, ReadStatus::ok, 5},
+      {"5", 0, ReadStatus::no_integer, 0},
+      {"-9", 1, ReadStatus::no_integer, 0},
+      {" 42", 2, ReadStatus::ok, 4},
+      {"21474836470", 10, ReadStatus::ok, 2147483647},
+  };
+  for (const auto& p : prefixes) {
+    SCOPED_TRACE(shown(std::string(p.text, p.size)));
+    expect_outcome(parse_index(p.text, p.size), p.status, p.value);
   }
 }
 
@@ -97,7 +132,7 @@ TEST(ReadIndex, TableFromAStream) {
     SCOPED_TRACE(shown(c.input));
     std::FILE* in = stream_of(c.input);
     ASSERT_NE(in, nullptr);
-    expect_outcome(read_index(in), c);
+    expect_outcome(read_index(in), c.status, c.value);
     std::fclose(in);
   }
 }
@@ -135,5 +170,39 @@ TEST(ReadIndex, ReportsAStreamThatCannotBeRead) {
   std::fclose(in);
   std::remove(path);
 }
+
+#ifdef __GLIBC__
+// A stream's source that yields its text and then fails with EIO.
+struct FailingSource {
+  const char* next;
+  std::size_t left;
+};
+
+ssize_t read_then_fail(void* cookie, char* buffer, std::size_t size) {
+  auto* source = static_cast<FailingSource*>(cookie);
+  if (source->left == 0) {
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t n = std::min(size, source->left);
+  std::memcpy(buffer, source->next, n);
+  source->next += n;
+  source->left -= n;
+  return static_cast<ssize_t>(n);
+}
+
+TEST(ReadIndex, ReportsAStreamThatFailsPartWay) {
+  for (const char* text : {"", "  ", "-", "12", "+2147483647", "99999999999"}) {
+    SCOPED_TRACE(shown(text));
+    FailingSource source{text, std::strlen(text)};
+    std::FILE* in = fopencookie(&source, "r", {read_then_fail, nullptr, nullptr, nullptr});
+    ASSERT_NE(in, nullptr);
+    const IndexRead read = read_index(in);
+    EXPECT_EQ(read.status, ReadStatus::read_error);
+    EXPECT_EQ(read.error, EIO);
+    std::fclose(in);
+  }
+}
+#endif
 
 }  // namespace

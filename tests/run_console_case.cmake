@@ -2,12 +2,15 @@
 # standard error and exit status.
 #
 #   cmake -DCASE=name -DPROGRAM=... [-DEMULATOR=...] -DINPUT_FILE=... [-DARGS=a;b]
-#         [-DOUTPUT_FILE=...] -DEXPECT_STDOUT=... -DEXPECT_STDERR=... | -DEXPECT_STDERR_REGEX=...
+#         [-DOUTPUT_FILE=... | -DCLOSED_STDOUT=ON] -DEXPECT_STDOUT=...
+#         -DEXPECT_STDERR=... [-DREASON=ENAME -DERRNO_TEXT=...] | -DEXPECT_STDERR_REGEX=...
 #         -DEXPECT_STATUS=... [-DCRLF_OK=ON] -P run_console_case.cmake
 #
 # EXPECT_STDOUT and EXPECT_STDERR are one line each, given without its newline; empty means
-# nothing at all is written. With OUTPUT_FILE, standard output goes there and is not checked.
-# CRLF_OK accepts "\r\n" as a line end, as a Windows console program writes it.
+# nothing at all is written. With OUTPUT_FILE, standard output goes there and is not checked;
+# with CLOSED_STDOUT the program starts with standard output closed (needs sh). REASON names
+# an errno whose message, as the ERRNO_TEXT program prints it, ends the expected stderr line
+# after ": ". CRLF_OK accepts "\r\n" as a line end, as a Windows console program writes it.
 cmake_minimum_required(VERSION 3.20)
 
 set(scratch "${CMAKE_CURRENT_BINARY_DIR}/console-${CASE}")
@@ -17,8 +20,23 @@ if(NOT OUTPUT_FILE)
   set(check_stdout ON)
 endif()
 
+set(launcher ${EMULATOR})
+if(CLOSED_STDOUT)
+  set(launcher sh -c "exec \"\$@\" >&-" sh ${EMULATOR})
+endif()
+
+if(DEFINED REASON)
+  execute_process(COMMAND ${EMULATOR} "${ERRNO_TEXT}" ${REASON} OUTPUT_VARIABLE reason
+                  RESULT_VARIABLE reason_status)
+  string(STRIP "${reason}" reason)
+  if(NOT reason_status EQUAL 0 OR reason STREQUAL "")
+    message(FATAL_ERROR "case ${CASE}: ${ERRNO_TEXT} knows no message for ${REASON}")
+  endif()
+  string(APPEND EXPECT_STDERR ": ${reason}")
+endif()
+
 execute_process(
-  COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
+  COMMAND ${launcher} "${PROGRAM}" ${ARGS}
   INPUT_FILE "${INPUT_FILE}"
   OUTPUT_FILE "${OUTPUT_FILE}"
   ERROR_FILE "${scratch}.err"

@@ -1,0 +1,22 @@
+// errno_text - prints the C library's message for an errno name, so that tests expect the
+// platform's own wording rather than a copy of it.
+//
+// Usage: errno_text ENOSPC|EBADF|EIO
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  const struct {
+    const char* name;
+    int code;
+  } known[] = {{"ENOSPC", ENOSPC}, {"EBADF", EBADF}, {"EIO", EIO}};
+  if (argc != 2) return 2;
+  for (const auto& k : known) {
+    if (std::strcmp(argv[1], k.name) == 0) {
+      std::printf("%s\n", std::strerror(k.code));
+      return 0;
+    }
+  }
+  return 2;
+}
