@@ -7,6 +7,7 @@
 #   scripts/check.sh fuzz [S]   the reader's fuzz target for S seconds (default 60), build-fuzz/
 #   scripts/check.sh valgrind   memcheck, leaks included, on the dynamic build, build-dynamic/
 #   scripts/check.sh lint       clang-format, clang-tidy and cppcheck
+#   scripts/check.sh mutants    mutation testing of src/*.cpp (scripts/mutants.py), build-mutants/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -103,8 +104,11 @@ case "${1:-}" in
     cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
       --std=c++17 --quiet -DTRIBONACCI_PROBE -I src src/term_evaluator.cpp
     ;;
+  mutants)
+    python3 scripts/mutants.py --jobs "${JOBS:-$(nproc)}"
+    ;;
   *)
-    echo "usage: $0 linux32|win32|sanitize|fuzz [seconds]|valgrind|lint" >&2
+    echo "usage: $0 linux32|win32|sanitize|fuzz [seconds]|valgrind|lint|mutants" >&2
     exit 2
     ;;
 esac

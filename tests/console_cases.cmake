@@ -8,11 +8,12 @@ else()
 endif()
 
 # console_case(NAME INPUT <text> | INPUT_PATH <path> [ARGS ...]
-#              [OUTPUT_FILE <path> | CLOSED_STDOUT] STDOUT <line>
+#              [OUTPUT_FILE <path> | STDOUT_AS closed|sealed] STDOUT <line>
 #              STDERR <line> [REASON <errno name>] | STDERR_REGEX <regex> STATUS <code>)
 function(console_case name)
-  cmake_parse_arguments(PARSE_ARGV 1 c "CLOSED_STDOUT"
-                        "INPUT;INPUT_PATH;OUTPUT_FILE;STDOUT;STDERR;STDERR_REGEX;REASON;STATUS" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 c ""
+                        "INPUT;INPUT_PATH;OUTPUT_FILE;STDOUT_AS;STDOUT;STDERR;STDERR_REGEX;REASON;STATUS"
+                        "ARGS")
   set(input_path "${c_INPUT_PATH}")
   if(NOT input_path)
     set(input_path "${case_dir}/${name}.in")
@@ -33,8 +34,8 @@ function(console_case name)
   if(c_OUTPUT_FILE)
     list(APPEND defines -DOUTPUT_FILE=${c_OUTPUT_FILE})
   endif()
-  if(c_CLOSED_STDOUT)
-    list(APPEND defines -DCLOSED_STDOUT=ON)
+  if(c_STDOUT_AS)
+    list(APPEND defines -DSTDOUT_AS=${c_STDOUT_AS} -DWITH_STDOUT=$<TARGET_FILE:with_stdout>)
   endif()
   if(c_ARGS)
     string(REPLACE ";" "\\;" args "${c_ARGS}")
@@ -83,8 +84,10 @@ if(EXISTS /dev/full)
   console_case(full_output INPUT "5\n" OUTPUT_FILE /dev/full
                STDERR "tribonacci: write error" REASON ENOSPC STATUS 1)
 endif()
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
-  # What a user gets from "tribonacci >&-".
-  console_case(closed_output INPUT "5\n" CLOSED_STDOUT STDOUT ""
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # What a user gets from "tribonacci >&-", and a reason of errno's that is also its value 1.
+  console_case(closed_output INPUT "5\n" STDOUT_AS closed STDOUT ""
                STDERR "tribonacci: write error" REASON EBADF STATUS 1)
+  console_case(sealed_output INPUT "5\n" STDOUT_AS sealed STDOUT ""
+               STDERR "tribonacci: write error" REASON EPERM STATUS 1)
 endif()

@@ -1,7 +1,7 @@
 // errno_text - prints the C library's message for an errno name, so that tests expect the
 // platform's own wording rather than a copy of it.
 //
-// Usage: errno_text ENOSPC|EBADF|EIO
+// Usage: errno_text ENOSPC|EBADF|EPERM
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     int code;
-  } known[] = {{"ENOSPC", ENOSPC}, {"EBADF", EBADF}, {"EIO", EIO}};
+  } known[] = {{"ENOSPC", ENOSPC}, {"EBADF", EBADF}, {"EPERM", EPERM}};
   if (argc != 2) return 2;
   for (const auto& k : known) {
     if (std::strcmp(argv[1], k.name) == 0) {

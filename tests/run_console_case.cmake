@@ -2,13 +2,13 @@
 # standard error and exit status.
 #
 #   cmake -DCASE=name -DPROGRAM=... [-DEMULATOR=...] -DINPUT_FILE=... [-DARGS=a;b]
-#         [-DOUTPUT_FILE=... | -DCLOSED_STDOUT=ON] -DEXPECT_STDOUT=...
+#         [-DOUTPUT_FILE=... | -DSTDOUT_AS=closed|sealed -DWITH_STDOUT=...] -DEXPECT_STDOUT=...
 #         -DEXPECT_STDERR=... [-DREASON=ENAME -DERRNO_TEXT=...] | -DEXPECT_STDERR_REGEX=...
 #         -DEXPECT_STATUS=... [-DCRLF_OK=ON] -P run_console_case.cmake
 #
 # EXPECT_STDOUT and EXPECT_STDERR are one line each, given without its newline; empty means
 # nothing at all is written. With OUTPUT_FILE, standard output goes there and is not checked;
-# with CLOSED_STDOUT the program starts with standard output closed (needs sh). REASON names
+# with STDOUT_AS the WITH_STDOUT program starts it on a failing standard output. REASON names
 # an errno whose message, as the ERRNO_TEXT program prints it, ends the expected stderr line
 # after ": ". CRLF_OK accepts "\r\n" as a line end, as a Windows console program writes it.
 cmake_minimum_required(VERSION 3.20)
@@ -21,8 +21,8 @@ if(NOT OUTPUT_FILE)
 endif()
 
 set(launcher ${EMULATOR})
-if(CLOSED_STDOUT)
-  set(launcher sh -c "exec \"\$@\" >&-" sh ${EMULATOR})
+if(STDOUT_AS)
+  set(launcher "${WITH_STDOUT}" ${STDOUT_AS})
 endif()
 
 if(DEFINED REASON)
