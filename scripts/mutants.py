@@ -4,8 +4,8 @@
 Operators: relational and arithmetic operators swapped, constants moved by one, conditions
 negated, statements deleted, ?: branches swapped, || and && swapped, true and false swapped.
 Comments, string literals, preprocessor lines and the test-only TRIBONACCI_PROBE blocks are
-left alone. Each mutant is built in one of several copies of the tree and the whole suite
-runs on it with a timeout; a mutant that fails to build is not counted.
+left alone. Each mutant is built in one of several copies of the tree (the "mutants" preset)
+and the whole suite runs on it with a timeout; a mutant that fails to build is not counted.
 
 Fails when a mutant survives that the reviewed list (tests/equivalent_mutants.txt) does not
 name, and when the list names a mutant that is killed or no longer made. An entry is a block:
@@ -242,7 +242,7 @@ def run(command, cwd, timeout):
 class Tree:
     """A copy of the sources with its own build directory."""
 
-    def __init__(self, index, files, configure):
+    def __init__(self, index, files):
         self.dir = WORK / f"tree{index}"
         shutil.rmtree(self.dir, ignore_errors=True)
         for name in files:
@@ -251,7 +251,7 @@ class Tree:
         self.build = self.dir / "build"
         self.changed = None
         generator = ["-G", "Ninja"] if shutil.which("ninja") else []
-        subprocess.run(["cmake", "-S", ".", "-B", "build", *generator, *configure], cwd=self.dir,
+        subprocess.run(["cmake", "--preset", "mutants", "-B", "build", *generator], cwd=self.dir,
                        check=True, stdout=subprocess.DEVNULL)
 
     def put(self, file, text):
@@ -287,8 +287,6 @@ def main():
     parser.add_argument("--timeout", type=int, default=20, help="seconds per test")
     parser.add_argument("--only", default="", help="mutants whose line contains TEXT")
     parser.add_argument("--dry-run", action="store_true", help="list the mutants and stop")
-    parser.add_argument("configure", nargs="*", default=["-DTRIBONACCI_BENCHMARKS=OFF"],
-                        help="cmake configure arguments (after --)")
     args = parser.parse_args()
 
     mutants = [m for path in sorted((ROOT / "src").glob("*.cpp")) for m in mutants_of(path)
@@ -306,7 +304,7 @@ def main():
     WORK.mkdir(exist_ok=True)
     jobs = max(1, min(args.jobs, len(mutants)))
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        trees = list(pool.map(lambda i: Tree(i, files, args.configure), range(jobs)))
+        trees = list(pool.map(lambda i: Tree(i, files), range(jobs)))
         baseline = list(pool.map(lambda t: t.outcome(args.timeout), trees))
     if any(b != "survived" for b in baseline):
         sys.exit("mutants: the suite does not pass on the unmutated tree")

@@ -45,9 +45,19 @@ function(console_case name)
            COMMAND ${CMAKE_COMMAND} ${defines} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_console_case.cmake)
 endfunction()
 
-set(no_integer "tribonacci: expected an integer index on standard input")
-set(too_large "tribonacci: index too large (largest is 2147483647)")
-set(too_small "tribonacci: index too small (smallest is -2147483648)")
+# The messages as README.md lists them, so that the program and its documentation agree.
+include(${PROJECT_SOURCE_DIR}/cmake/readme_messages.cmake)
+set(readme ${PROJECT_SOURCE_DIR}/README.md)
+readme_message(${readme} no_integer "expected an integer")
+readme_message(${readme} too_large "too large")
+readme_message(${readme} too_small "too small")
+readme_message(${readme} read_error "cannot read")
+readme_message(${readme} write_error "write error")
+readme_messages(${readme} whens messages)
+list(LENGTH messages documented)
+if(NOT documented EQUAL 5)
+  message(FATAL_ERROR "README.md lists ${documented} messages; the cases below know of 5")
+endif()
 
 console_case(five INPUT "5\n" STDOUT 13 STDERR "" STATUS 0)
 console_case(zero INPUT "0\n" STDOUT 1 STDERR "" STATUS 0)
@@ -78,16 +88,16 @@ console_case(past_smallest INPUT "-2147483649\n" STDOUT "" STDERR "${too_small}"
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # A directory opens but cannot be read.
   console_case(unreadable_input INPUT_PATH "${CMAKE_CURRENT_SOURCE_DIR}" STDOUT ""
-               STDERR_REGEX "tribonacci: cannot read standard input: [^\\\\]+" STATUS 1)
+               STDERR_REGEX "${read_error}: [^\\\\]+" STATUS 1)
 endif()
 if(EXISTS /dev/full)
   console_case(full_output INPUT "5\n" OUTPUT_FILE /dev/full
-               STDERR "tribonacci: write error" REASON ENOSPC STATUS 1)
+               STDERR "${write_error}" REASON ENOSPC STATUS 1)
 endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # What a user gets from "tribonacci >&-", and a reason of errno's that is also its value 1.
   console_case(closed_output INPUT "5\n" STDOUT_AS closed STDOUT ""
-               STDERR "tribonacci: write error" REASON EBADF STATUS 1)
+               STDERR "${write_error}" REASON EBADF STATUS 1)
   console_case(sealed_output INPUT "5\n" STDOUT_AS sealed STDOUT ""
-               STDERR "tribonacci: write error" REASON EPERM STATUS 1)
+               STDERR "${write_error}" REASON EPERM STATUS 1)
 endif()

@@ -1,0 +1,32 @@
+# The program's failure messages as README.md's table lists them: the one place they are
+# written down outside the program. The manual page is made from the table, and the
+# end-to-end tests expect the program to print exactly these lines.
+
+# Sets WHEN_VAR and MESSAGE_VAR to the lists of the table's two columns, in README's order.
+function(readme_messages readme when_var message_var)
+  file(STRINGS "${readme}" rows REGEX "^ *\\| [^|]+ \\| `tribonacci: [^`]+` \\|$")
+  set(whens "")
+  set(messages "")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "^ *\\| ([^|]+) \\| `(tribonacci: [^`]+)` \\|$" _ "${row}")
+    list(APPEND whens "${CMAKE_MATCH_1}")
+    list(APPEND messages "${CMAKE_MATCH_2}")
+  endforeach()
+  if(NOT messages)
+    message(FATAL_ERROR "${readme} has no table of messages")
+  endif()
+  set(${when_var} "${whens}" PARENT_SCOPE)
+  set(${message_var} "${messages}" PARENT_SCOPE)
+endfunction()
+
+# Sets VAR to the one message in README.md that contains FRAGMENT, without a ": <reason>" end.
+function(readme_message readme var fragment)
+  readme_messages("${readme}" whens messages)
+  list(FILTER messages INCLUDE REGEX "${fragment}")
+  list(LENGTH messages found)
+  if(NOT found EQUAL 1)
+    message(FATAL_ERROR "${readme}: ${found} messages contain \"${fragment}\", expected one")
+  endif()
+  string(REGEX REPLACE ": <reason>$" "" message "${messages}")
+  set(${var} "${message}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,16 @@
+# TRIBONACCI_SOURCE_DATE_EPOCH: the time every release artifact carries, in seconds since
+# 1970. It is SOURCE_DATE_EPOCH when the environment sets it, else the last commit's time
+# when the tree is a git checkout, else empty (and the artifacts carry the build's time).
+set(TRIBONACCI_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT TRIBONACCI_SOURCE_DATE_EPOCH AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+                    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                    OUTPUT_VARIABLE TRIBONACCI_SOURCE_DATE_EPOCH
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+if(NOT TRIBONACCI_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  set(TRIBONACCI_SOURCE_DATE_EPOCH "")
+endif()

@@ -1,0 +1,42 @@
+# Release packages (cpack): a zip for Windows; a Debian package and a tarball for Linux.
+set(TRIBONACCI_MAINTAINER
+    "tribonacci maintainers <maintainers@users.noreply.c-seed-5a42378f.example>"
+    CACHE STRING "Name and address of the packages' maintainer")
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${TRIBONACCI_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print a term of the tribonacci sequence modulo 100000007")
+# The long description, in lines short enough for a package manager to show as they are.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "tribonacci reads an index n from standard input and prints term n of the"
+       "sequence 1, 1, 2, 4, 7, 13, 24, ... (each term the sum of the three before"
+       "it, 0 for negative n) reduced modulo 100000007. Any 32-bit index takes time"
+       "proportional to log n, through a memoized pair of halving recurrences. Bad"
+       "input and failed reads or writes are reported in one line on standard error.")
+set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_TRIBONACCI_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_PACKAGE_FILE_NAME
+      ${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION math)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)  # dpkg would name the build machine's
+  endif()
+  if(NOT TRIBONACCI_STATIC)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian-files.cmake)
+endif()
+
+configure_file(packaging/cpack-project.cmake.in cpack-project.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-project.cmake)
+include(CPack)
