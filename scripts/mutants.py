@@ -172,7 +172,7 @@ def mutants_of(path):
     for number, line in enumerate(lines):
         stripped = line.strip()
         seen[stripped] = seen.get(stripped, 0) + 1
-        if stripped.startswith("#"):
+        if stripped.startswith("#"):  # PROBE counts the open #if levels of a probe block
             if stripped.startswith("#if"):
                 probe += 1 if probe or "TRIBONACCI_PROBE" in stripped else 0
             elif stripped.startswith("#endif") and probe:
@@ -200,8 +200,8 @@ def mutants_of(path):
             if mutated == line:
                 continue
             key = (rel, seen[stripped], stripped, mutated.strip())
-            found.setdefault(key, {"file": rel, "number": number, "key": key,
-                                   "text": "\n".join(lines[:number] + [mutated] + lines[number + 1:])})
+            text = "\n".join(lines[:number] + [mutated] + lines[number + 1 :])
+            found.setdefault(key, {"file": rel, "number": number, "key": key, "text": text})
     return list(found.values())
 
 
@@ -267,7 +267,7 @@ class Tree:
             self.changed = None
 
     def outcome(self, timeout):
-        """Builds the tree and runs the suite: 'built' fails, or 'killed' or 'survived'."""
+        """Builds the tree and runs the suite; returns 'unbuilt', 'killed' or 'survived'."""
         if run(["cmake", "--build", "build"], self.dir, 600) != "ok":
             return "unbuilt"
         tests = ["ctest", "--test-dir", "build", "--stop-on-failure", "--timeout", str(timeout)]
