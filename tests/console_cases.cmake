@@ -95,7 +95,8 @@ if(EXISTS /dev/full)
                STDERR "${write_error}" REASON ENOSPC STATUS 1)
 endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  # What a user gets from "tribonacci >&-", and a reason of errno's that is also its value 1.
+  # What a user gets from "tribonacci >&-"; and a write refused with EPERM, whose value is 1,
+  # which the message must still name as errno's own reason.
   console_case(closed_output INPUT "5\n" STDOUT_AS closed STDOUT ""
                STDERR "${write_error}" REASON EBADF STATUS 1)
   console_case(sealed_output INPUT "5\n" STDOUT_AS sealed STDOUT ""
