@@ -3,8 +3,6 @@ set(TRIBONACCI_MAINTAINER
     "tribonacci maintainers <maintainers@users.noreply.c-seed-5a42378f.example>"
     CACHE STRING "Name and address of the packages' maintainer")
 
-set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${TRIBONACCI_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print a term of the tribonacci sequence modulo 100000007")
 # The long description, in lines short enough for a package manager to show as they are.
