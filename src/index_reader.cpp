@@ -29,20 +29,15 @@ bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // True for a decimal digit.
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// Scans an optional sign and digits from SOURCE after skipping white space; the character
-// that ends the number is put back.
+// Scans white space, an optional sign and digits from SOURCE; leaves in C the character
+// that ends the number. The result's error is 0: only the caller can tell a read failed.
 template <typename Source>
-IndexRead scan(Source& source) {
-  int c = source.get();
+IndexRead number(Source& source, int& c) {
+  c = source.get();
   while (is_space(c)) c = source.get();
   const bool negative = c == '-';
   if (c == '-' || c == '+') c = source.get();
-  if (!is_digit(c)) {
-    const int error = errno;
-    if (c != EOF) source.unget();
-    if (source.failed()) return {ReadStatus::read_error, 0, error};
-    return {ReadStatus::no_integer, 0, 0};
-  }
+  if (!is_digit(c)) return {ReadStatus::no_integer, 0, 0};
   const std::uint32_t limit = negative ? 2147483648u : 2147483647u;
   std::uint32_t magnitude = 0;
   bool overflow = false;
@@ -54,12 +49,22 @@ IndexRead scan(Source& source) {
     }
     magnitude = magnitude * 10 + digit;
   }
-  const int error = errno;
-  if (c != EOF) source.unget();
-  if (source.failed()) return {ReadStatus::read_error, 0, error};
   if (overflow) return {negative ? ReadStatus::too_small : ReadStatus::too_large, 0, 0};
   const std::int64_t value = negative ? -std::int64_t{magnitude} : std::int64_t{magnitude};
   return {ReadStatus::ok, static_cast<std::int32_t>(value), 0};
+}
+
+// Scans a number from SOURCE and puts back the character that ends it; a failed source
+// turns the result into read_error with the errno of the failure (EIO if it left none).
+template <typename Source>
+IndexRead scan(Source& source) {
+  errno = 0;
+  int c = EOF;
+  const IndexRead read = number(source, c);
+  const int error = errno;  // before ungetc can change it
+  if (c != EOF) source.unget();
+  if (source.failed()) return {ReadStatus::read_error, 0, error != 0 ? error : EIO};
+  return read;
 }
 
 }  // namespace

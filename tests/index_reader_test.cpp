@@ -15,7 +15,7 @@ namespace {
 struct Case {
   std::string input;
   ReadStatus status;
-  std::int32_t value;  // checked only when status is ok
+  std::int32_t value;  // 0 unless status is ok
 };
 
 const Case cases[] = {
@@ -81,12 +81,11 @@ std::string shown(const std::string& input) {
   return '"' + out + '"';
 }
 
-// Checks READ's status against STATUS, and its value against VALUE when the read succeeded.
+// Checks READ against STATUS and VALUE, a read that did not fail: its error is 0.
 void expect_outcome(const IndexRead& read, ReadStatus status, std::int32_t value) {
   EXPECT_EQ(read.status, status);
-  if (status == ReadStatus::ok) {
-    EXPECT_EQ(read.value, value);
-  }
+  EXPECT_EQ(read.value, value);
+  EXPECT_EQ(read.error, 0);
 }
 
 TEST(ParseIndex, Table) {
@@ -118,22 +117,36 @@ TEST(ParseIndex, ReadsOnlyTheGivenBytes) {
   }
 }
 
-// Returns a stream positioned at the start of a temporary file holding TEXT.
-std::FILE* stream_of(const std::string& text) {
-  std::FILE* file = std::tmpfile();
-  if (!file) return nullptr;
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::rewind(file);
-  return file;
-}
+// A stream positioned at the start of a file holding TEXT, named after the running test in
+// the working directory (tmpfile() fails now and then under wine); removed when done.
+class TextFile {
+ public:
+  explicit TextFile(const std::string& text)
+      : path_(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".in"),
+        stream_(std::fopen(path_.c_str(), "w+b")) {
+    if (!stream_) return;
+    std::fwrite(text.data(), 1, text.size(), stream_);
+    std::rewind(stream_);
+  }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile() {
+    if (stream_) std::fclose(stream_);
+    std::remove(path_.c_str());
+  }
+  std::FILE* stream() const { return stream_; }
+
+ private:
+  std::string path_;
+  std::FILE* stream_;
+};
 
 TEST(ReadIndex, TableFromAStream) {
   for (const Case& c : cases) {
     SCOPED_TRACE(shown(c.input));
-    std::FILE* in = stream_of(c.input);
-    ASSERT_NE(in, nullptr);
-    expect_outcome(read_index(in), c.status, c.value);
-    std::fclose(in);
+    const TextFile file(c.input);
+    ASSERT_NE(file.stream(), nullptr);
+    expect_outcome(read_index(file.stream()), c.status, c.value);
   }
 }
 
@@ -147,13 +160,13 @@ TEST(ReadIndex, LeavesWhatFollowsTheNumberUnread) {
   };
   for (const auto& f : follows) {
     SCOPED_TRACE(f.input);
-    std::FILE* in = stream_of(f.input);
+    const TextFile file(f.input);
+    std::FILE* in = file.stream();
     ASSERT_NE(in, nullptr);
     read_index(in);
     std::string rest;
     for (int c = std::getc(in); c != EOF; c = std::getc(in)) rest += static_cast<char>(c);
     EXPECT_EQ(rest, f.rest);
-    std::fclose(in);
   }
 }
 
@@ -166,22 +179,24 @@ TEST(ReadIndex, ReportsAStreamThatCannotBeRead) {
   ASSERT_NE(in, nullptr);
   const IndexRead read = read_index(in);
   EXPECT_EQ(read.status, ReadStatus::read_error);
+  EXPECT_EQ(read.value, 0);
   EXPECT_NE(read.error, 0);
   std::fclose(in);
   std::remove(path);
 }
 
 #ifdef __GLIBC__
-// A stream's source that yields its text and then fails with EIO.
+// A stream's source that yields its text and then fails, setting errno to ERROR (0: not at all).
 struct FailingSource {
   const char* next;
   std::size_t left;
+  int error;
 };
 
 ssize_t read_then_fail(void* cookie, char* buffer, std::size_t size) {
   auto* source = static_cast<FailingSource*>(cookie);
   if (source->left == 0) {
-    errno = EIO;
+    if (source->error != 0) errno = source->error;
     return -1;
   }
   const std::size_t n = std::min(size, source->left);
@@ -191,16 +206,30 @@ ssize_t read_then_fail(void* cookie, char* buffer, std::size_t size) {
   return static_cast<ssize_t>(n);
 }
 
+// Reads an index from a stream over TEXT that then fails with ERROR; errno is EPERM before.
+IndexRead read_failing(const char* text, int error) {
+  FailingSource source{text, std::strlen(text), error};
+  std::FILE* in = fopencookie(&source, "r", {read_then_fail, nullptr, nullptr, nullptr});
+  if (!in) {
+    ADD_FAILURE() << "fopencookie failed";
+    return {};
+  }
+  errno = EPERM;  // left over from something earlier: must not become the reason
+  const IndexRead read = read_index(in);
+  std::fclose(in);
+  return read;
+}
+
 TEST(ReadIndex, ReportsAStreamThatFailsPartWay) {
-  for (const char* text : {"", "  ", "-", "12", "+2147483647", "99999999999"}) {
-    SCOPED_TRACE(shown(text));
-    FailingSource source{text, std::strlen(text)};
-    std::FILE* in = fopencookie(&source, "r", {read_then_fail, nullptr, nullptr, nullptr});
-    ASSERT_NE(in, nullptr);
-    const IndexRead read = read_index(in);
-    EXPECT_EQ(read.status, ReadStatus::read_error);
-    EXPECT_EQ(read.error, EIO);
-    std::fclose(in);
+  // A failure that sets no errno is reported as EIO, not as whatever errno held before.
+  for (const int error : {EIO, ENXIO, 0}) {
+    for (const char* text : {"", "  ", "-", "12", "+2147483647", "99999999999"}) {
+      SCOPED_TRACE(shown(text) + " then errno " + std::to_string(error));
+      const IndexRead read = read_failing(text, error);
+      EXPECT_EQ(read.status, ReadStatus::read_error);
+      EXPECT_EQ(read.value, 0);
+      EXPECT_EQ(read.error, error != 0 ? error : EIO);
+    }
   }
 }
 #endif

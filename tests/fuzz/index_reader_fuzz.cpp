@@ -53,6 +53,7 @@ void check_stream(const std::uint8_t* data, std::size_t size, const IndexRead& e
   const IndexRead read = read_index(in);
   require(read.status == expected.status, "stream and range readers differ in status");
   require(read.value == expected.value, "stream and range readers differ in value");
+  require(read.error == expected.error, "stream and range readers differ in errno");
   std::size_t rest = 0;
   while (std::getc(in) != EOF) ++rest;
   require(rest == size - consumed, "stream reader consumed the wrong number of bytes");
@@ -67,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Model want = model(text, size);
   require(read.status == want.status, "status differs from the model");
   require(read.status != ReadStatus::read_error, "a byte range cannot fail to read");
+  require(read.error == 0, "a read that did not fail carries an errno");
   if (read.status == ReadStatus::ok) {
     require(read.value == want.value, "value differs from the model");
   } else {
-    require(read.value == 0, "an error carries a value");
+    require(read.value == 0, "a read that is not ok carries a value");
   }
   if (size > 0) check_stream(data, size, read, want.consumed);
   return 0;
