@@ -24,28 +24,26 @@ int fail(const char* what, const char* reason = nullptr) {
   return EXIT_FAILURE;
 }
 
-// Turns an unsuccessful read into its message and the failure status.
-int fail_read(const IndexRead& read) {
+}  // namespace
+
+int main() {
+  const IndexRead read = read_index(stdin);
   switch (read.status) {
+    case ReadStatus::ok:
+      break;
+    case ReadStatus::no_integer:
+      return fail("expected an integer index on standard input");
     case ReadStatus::too_large:
       return fail("index too large (largest is 2147483647)");
     case ReadStatus::too_small:
       return fail("index too small (smallest is -2147483648)");
     case ReadStatus::read_error:
       return fail("cannot read standard input", std::strerror(read.error));
-    default:
-      return fail("expected an integer index on standard input");
   }
-}
-
-}  // namespace
-
-int main() {
-  const IndexRead read = read_index(stdin);
-  if (read.status != ReadStatus::ok) return fail_read(read);
   const auto term = static_cast<int>(f2(read.value));
+  // Closing reports what the file system defers to close (NFS, quotas) as well.
   errno = 0;
-  if (std::printf("%d\n", term) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout))
+  if (std::printf("%d\n", term) < 0 || std::fclose(stdout) != 0)
     return fail("write error", std::strerror(errno != 0 ? errno : EIO));
   return EXIT_SUCCESS;
 }

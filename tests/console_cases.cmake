@@ -8,11 +8,11 @@ else()
 endif()
 
 # console_case(NAME INPUT <text> | INPUT_PATH <path> [ARGS ...]
-#              [OUTPUT_FILE <path> | STDOUT_AS closed|sealed] STDOUT <line>
-#              STDERR <line> [REASON <errno name>] | STDERR_REGEX <regex> STATUS <code>)
+#              [OUTPUT_FILE <path> | STDOUT_AS closed|sealed|close_fails] STDOUT <line>
+#              STDERR <line> [REASON <errno name>] STATUS <code>)
 function(console_case name)
   cmake_parse_arguments(PARSE_ARGV 1 c ""
-                        "INPUT;INPUT_PATH;OUTPUT_FILE;STDOUT_AS;STDOUT;STDERR;STDERR_REGEX;REASON;STATUS"
+                        "INPUT;INPUT_PATH;OUTPUT_FILE;STDOUT_AS;STDOUT;STDERR;REASON;STATUS"
                         "ARGS")
   set(input_path "${c_INPUT_PATH}")
   if(NOT input_path)
@@ -22,12 +22,7 @@ function(console_case name)
   set(defines -DCASE=${name} -DPROGRAM=$<TARGET_FILE:tribonacci>
       -DEMULATOR=$<TARGET_PROPERTY:tribonacci,CROSSCOMPILING_EMULATOR>
       -DINPUT_FILE=${input_path} -DEXPECT_STDOUT=${c_STDOUT} -DEXPECT_STATUS=${c_STATUS}
-      -DCRLF_OK=${crlf_ok})
-  if(DEFINED c_STDERR_REGEX)
-    list(APPEND defines -DEXPECT_STDERR_REGEX=${c_STDERR_REGEX})
-  else()
-    list(APPEND defines -DEXPECT_STDERR=${c_STDERR})
-  endif()
+      -DEXPECT_STDERR=${c_STDERR} -DCRLF_OK=${crlf_ok})
   if(c_REASON)
     list(APPEND defines -DREASON=${c_REASON} -DERRNO_TEXT=$<TARGET_FILE:errno_text>)
   endif()
@@ -88,7 +83,7 @@ console_case(past_smallest INPUT "-2147483649\n" STDOUT "" STDERR "${too_small}"
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # A directory opens but cannot be read.
   console_case(unreadable_input INPUT_PATH "${CMAKE_CURRENT_SOURCE_DIR}" STDOUT ""
-               STDERR_REGEX "${read_error}: [^\\\\]+" STATUS 1)
+               STDERR "${read_error}" REASON EISDIR STATUS 1)
 endif()
 if(EXISTS /dev/full)
   console_case(full_output INPUT "5\n" OUTPUT_FILE /dev/full
@@ -101,4 +96,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
                STDERR "${write_error}" REASON EBADF STATUS 1)
   console_case(sealed_output INPUT "5\n" STDOUT_AS sealed STDOUT ""
                STDERR "${write_error}" REASON EPERM STATUS 1)
+  # The line is written, but closing standard output fails, as NFS can report a lost write.
+  console_case(close_fails INPUT "5\n" STDOUT_AS close_fails STDOUT "13"
+               STDERR "${write_error}" REASON EIO STATUS 1)
 endif()

@@ -2,8 +2,8 @@
 # standard error and exit status.
 #
 #   cmake -DCASE=name -DPROGRAM=... [-DEMULATOR=...] -DINPUT_FILE=... [-DARGS=a;b]
-#         [-DOUTPUT_FILE=... | -DSTDOUT_AS=closed|sealed -DWITH_STDOUT=...] -DEXPECT_STDOUT=...
-#         -DEXPECT_STDERR=... [-DREASON=ENAME -DERRNO_TEXT=...] | -DEXPECT_STDERR_REGEX=...
+#         [-DOUTPUT_FILE=... | -DSTDOUT_AS=closed|sealed|close_fails -DWITH_STDOUT=...]
+#         -DEXPECT_STDOUT=... -DEXPECT_STDERR=... [-DREASON=ENAME -DERRNO_TEXT=...]
 #         -DEXPECT_STATUS=... [-DCRLF_OK=ON] -P run_console_case.cmake
 #
 # EXPECT_STDOUT and EXPECT_STDERR are one line each, given without its newline; empty means
@@ -76,15 +76,9 @@ if(check_stdout)
 endif()
 
 read_shown("${scratch}.err" got)
-if(DEFINED EXPECT_STDERR_REGEX)
-  if(NOT got MATCHES "^${EXPECT_STDERR_REGEX}\\\\n$")
-    string(APPEND failures "stderr: expected a match of \"${EXPECT_STDERR_REGEX}\", got \"${got}\"\n")
-  endif()
-else()
-  line_shown("${EXPECT_STDERR}" want)
-  if(NOT got STREQUAL want)
-    string(APPEND failures "stderr: expected \"${want}\", got \"${got}\"\n")
-  endif()
+line_shown("${EXPECT_STDERR}" want)
+if(NOT got STREQUAL want)
+  string(APPEND failures "stderr: expected \"${want}\", got \"${got}\"\n")
 endif()
 
 if(failures)

@@ -1,12 +1,21 @@
 // with_stdout - runs a program with a standard output that fails in a chosen way (Linux).
 //
-// Usage: with_stdout closed|sealed PROGRAM [ARG...]
-//   closed  standard output is closed, as "PROGRAM >&-" starts it: writes fail with EBADF
-//   sealed  standard output is a memory file sealed against writing: writes fail with EPERM
+// Usage: with_stdout closed|sealed|close_fails PROGRAM [ARG...]
+//   closed       standard output is closed, as "PROGRAM >&-" starts it: writes fail with EBADF
+//   sealed       standard output is a memory file sealed against writing: writes fail with EPERM
+//   close_fails  writes succeed, but closing descriptor 1 fails with EIO, as a file system that
+//                reports errors only at close does (a seccomp filter, kept across exec)
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -19,18 +28,60 @@ bool seal_stdout() {
   return dup2(fd, STDOUT_FILENO) == STDOUT_FILENO && close(fd) == 0;
 }
 
+#if defined(__x86_64__)
+constexpr unsigned arch = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+constexpr unsigned arch = AUDIT_ARCH_I386;
+#elif defined(__aarch64__)
+constexpr unsigned arch = AUDIT_ARCH_AARCH64;
+#elif defined(__arm__)
+constexpr unsigned arch = AUDIT_ARCH_ARM;
+#elif defined(__s390x__)
+constexpr unsigned arch = AUDIT_ARCH_S390X;
+#else
+constexpr unsigned arch = 0;
+#endif
+
+// Makes every close(1) of this process and what it runs fail with EIO; false on failure.
+bool fail_close_of_stdout() {
+  if (arch == 0) return false;
+  // The low 32 bits of the first argument, a 64-bit field.
+  constexpr unsigned fd_low =
+      offsetof(seccomp_data, args) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, fd_low),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDOUT_FILENO, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Prepares standard output as MODE asks; returns false for an unknown mode or a failure.
+bool prepare(const char* mode) {
+  if (std::strcmp(mode, "closed") == 0) return close(STDOUT_FILENO) == 0;
+  if (std::strcmp(mode, "sealed") == 0) return seal_stdout();
+  if (std::strcmp(mode, "close_fails") == 0) return fail_close_of_stdout();
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: with_stdout closed|sealed PROGRAM [ARG...]\n");
+    std::fprintf(stderr, "usage: with_stdout closed|sealed|close_fails PROGRAM [ARG...]\n");
     return 2;
   }
-  const bool ready = std::strcmp(argv[1], "closed") == 0   ? close(STDOUT_FILENO) == 0
-                     : std::strcmp(argv[1], "sealed") == 0 ? seal_stdout()
-                                                           : false;
-  if (!ready) {
-    std::fprintf(stderr, "with_stdout: cannot make a %s standard output\n", argv[1]);
+  if (!prepare(argv[1])) {
+    std::fprintf(stderr, "with_stdout: cannot make a %s standard output: %s\n", argv[1],
+                 std::strerror(errno));
     return 2;
   }
   execv(argv[2], argv + 2);
