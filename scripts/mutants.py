@@ -299,8 +299,9 @@ def main():
     reviewed = read_list(LIST)
 
     started = time.time()
-    files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard"], cwd=ROOT,
-                           check=True, capture_output=True, text=True).stdout.split()
+    listed = subprocess.run(["git", "ls-files", "-z", "-co", "--exclude-standard"], cwd=ROOT,
+                            check=True, capture_output=True, text=True).stdout
+    files = [name for name in listed.split("\0") if name]
     WORK.mkdir(exist_ok=True)
     jobs = max(1, min(args.jobs, len(mutants)))
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
@@ -332,14 +333,16 @@ def main():
     count = {r: sum(1 for v in results.values() if v == r) for r in ("unbuilt", "killed", "survived")}
     unlisted = [k for k, r in results.items() if r == "survived" and k not in reviewed]
     wrongly = [k for k in reviewed if results.get(k) == "killed"]
-    stale = [k for k in reviewed if k not in results] if not args.only else []
+    # A listed mutant that no longer builds is no longer checked: as stale as an unmade one.
+    stale = [k for k in reviewed if results.get(k) == "unbuilt"
+             or (k not in results and not args.only)]
     equivalent = count["survived"] - len(unlisted)
     print(f"\n{len(results)} mutants: {count['killed']} killed, {equivalent} equivalent (listed), "
           f"{len(unlisted)} unlisted survivors, {count['unbuilt']} not built; "
           f"{time.time() - started:.0f} s with {jobs} jobs")
     for title, keys in (("survived, not in the reviewed list", unlisted),
                         ("listed as equivalent, but killed", wrongly),
-                        ("listed, but no longer made", stale)):
+                        ("listed, but no longer made or no longer built", stale)):
         if keys:
             print(f"\n== {title}: {len(keys)}\n")
             print("\n\n".join(shown(k, reviewed.get(k, "")) for k in keys))
