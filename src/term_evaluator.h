@@ -3,5 +3,6 @@
 
 #include <cstdint>
 
-// Returns term N (0 for negative N) reduced modulo 100000007, in 0..100000006.
+// Returns term N (0 for negative N) reduced modulo 100000007, in 0..100000006. Each term it
+// computes is kept for later calls in one process-wide table that only grows; not thread-safe.
 std::int64_t f2(std::int32_t n);

@@ -44,6 +44,7 @@ TEST_F(TermEvaluator, KnownTerms) {
       {31, 98950096},  // the last term below the modulus
       {32, 81997594},  // the first one reduced: 98950096 + 53798080 + 29249425 - M
       {42, 41773032},
+      {101690683, 0},  // the first term that is a multiple of M
       {1000000, 24807011},
       {1000000000, 58125423},
       {std::numeric_limits<std::int32_t>::max(), 29630746},
@@ -85,6 +86,16 @@ TEST_F(TermEvaluator, RepeatedCallInsertsNothing) {
     EXPECT_EQ(probe::table_size(), entries);
     EXPECT_EQ(probe::invocations(), calls + 1);  // served from the table
   }
+}
+
+TEST_F(TermEvaluator, ZeroTermIsComputedAgainFromItsCachedTerms) {
+  constexpr std::int32_t n = 101690683;  // odd, and its term is 0: its entry reads "not computed"
+  ASSERT_EQ(f2(n), 0);
+  const std::size_t entries = probe::table_size();
+  const std::uint64_t calls = probe::invocations();
+  EXPECT_EQ(f2(n), 0);
+  EXPECT_EQ(probe::table_size(), entries);
+  EXPECT_EQ(probe::invocations(), calls + 9);  // itself, then its eight sub-terms from the table
 }
 
 TEST_F(TermEvaluator, CallStructureFromAnEmptyTable) {
