@@ -138,12 +138,34 @@ check_zip() {
   (cd "$work/zip" && answers_42 wine tribonacci.exe)
 }
 
+# Fails unless release.sh refuses a folder holding a file of someone else's, and leaves the
+# folder as it was.
+check_release_refuses() {
+  local folder=$work/not-a-release
+  mkdir -p "$folder"
+  echo "someone's notes" >"$folder/notes.txt"
+  echo "an earlier SHA256SUMS" >"$folder/SHA256SUMS"
+  if scripts/release.sh "$folder" 2>"$work/refused.err"; then die "release.sh wrote into $folder"; fi
+  grep -q "refusing to write into $folder: it holds notes.txt" "$work/refused.err" ||
+    die "release.sh did not say why it refused: $(cat "$work/refused.err")"
+  [ "$(cat "$folder/notes.txt")" = "someone's notes" ] &&
+    [ "$(cat "$folder/SHA256SUMS")" = "an earlier SHA256SUMS" ] || die "release.sh changed $folder"
+  echo "package: release.sh refuses a folder with a foreign file and leaves it alone"
+}
+
+# Fails unless the lines of SHA256SUMS $1 name the files in the C locale's order.
+sums_in_c_order() {
+  awk '{ print $2 }' "$1" | LC_ALL=C sort -c || die "$1 is not in the C locale's order"
+}
+
 # Builds the release again from a copy of the tree elsewhere and compares the checksums.
 check_reproducible() {
   local second=$work/second/tribonacci
   mkdir -p "$second"
   git ls-files -co --exclude-standard -z | tar --null -cf - -T - | tar -xf - -C "$second"
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) "$second/scripts/release.sh" >"$work/second.log"
+  # Under a locale whose order differs from C's: SHA256SUMS must not follow it.
+  LC_ALL=en_US.UTF-8 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) "$second/scripts/release.sh" \
+    >"$work/second.log"
   diff dist/SHA256SUMS "$second/dist/SHA256SUMS" || die "a second build gives other artifacts"
   echo "package: a second build in $second gives the same SHA256SUMS"
 }
@@ -188,10 +210,12 @@ case "${1:-}" in
     work=build-package
     rm -rf "$work"
     mkdir -p "$work"
+    check_release_refuses
     scripts/release.sh dist
     version=$(sed -n 's/^tribonacci_\(.*\)_amd64\.deb$/\1/p' <(ls dist))
     [ -n "$version" ] || die "no amd64 package in dist/"
     (cd dist && sha256sum -c SHA256SUMS)
+    sums_in_c_order dist/SHA256SUMS
     check_deb "dist/tribonacci_${version}_amd64.deb" amd64
     check_deb "dist/tribonacci_${version}_i386.deb" i386
     check_tarball "dist/tribonacci-${version}-Linux-x86_64.tar.gz"

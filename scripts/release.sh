@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every release artifact from this tree into DIR (default dist/), with SHA256SUMS:
+# Builds every release artifact from this tree into DIR (default dist/ in the tree), with
+# SHA256SUMS:
 #
 #   tribonacci-<version>-win32.zip            32-bit and 64-bit Windows
 #   tribonacci_<version>_amd64.deb            Debian, Ubuntu (64-bit)
@@ -10,13 +11,47 @@
 # in them is SOURCE_DATE_EPOCH, or else the last commit's time, so that two builds of one
 # commit are byte for byte the same.
 #
+# DIR must be new, empty, or an earlier output of this script (artifacts and SHA256SUMS
+# only); the script deletes nothing else, and refuses any other directory.
+#
 #   scripts/release.sh [DIR]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+export LC_ALL=C  # one order of the files in SHA256SUMS, whatever the builder's locale
 
-out=${1:-dist}
-rm -rf "$out"
+# True for a name this script writes into DIR.
+is_output() {
+  case "$1" in
+    SHA256SUMS | tribonacci_*.deb | tribonacci-*.tar.gz | tribonacci-*.zip) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
+# Fails unless directory $1 (named $2 to the user) is absent or holds only what an earlier
+# run wrote.
+check_output_dir() {
+  local entry
+  [ -e "$1" ] || return 0
+  if [ ! -d "$1" ] || [ -L "$1" ]; then
+    echo "release.sh: $2 is not a directory; name a new or empty one" >&2
+    exit 1
+  fi
+  while IFS= read -r -d '' entry; do
+    if [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_output "${entry##*/}"; then
+      echo "release.sh: refusing to write into $2: it holds ${entry##*/}, which this" \
+        "script does not make; name a new or empty directory, or an earlier release output" >&2
+      exit 1
+    fi
+  done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
+}
+
+tree=$(cd "$(dirname "$0")/.." && pwd)
+out=$tree/dist
+if [ $# -gt 0 ]; then out=$(realpath -m -- "$1"); fi  # as the caller named it
+check_output_dir "$out" "${1:-dist}"
 mkdir -p "$out"
+find "$out" -mindepth 1 -maxdepth 1 -type f -delete  # only earlier outputs, checked above
+
+cd "$tree"
 for preset in release release-linux32 release-win32; do
   rm -rf "build-$preset/packages"
   cmake --workflow --preset "$preset"
@@ -24,5 +59,5 @@ for preset in release release-linux32 release-win32; do
     \( -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) -exec cp {} "$out" \;
 done
 cd "$out"
-LC_ALL=C sha256sum -- * >SHA256SUMS
+sha256sum -- * >SHA256SUMS
 cat SHA256SUMS
