@@ -1,4 +1,7 @@
 // Benchmarks of f2 against the ways a user might compute the same term otherwise.
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -3,6 +3,9 @@
 # prints an integer), side by side, and reports peak resident memory of one run.
 #
 #   bench/whole-run.sh [BUILD_DIR] [RUNS] [INDEX]    defaults: build 400 2147483647
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -4,6 +4,9 @@
 // Runs A, B, A, B, ... RUNS times each, standard input from INPUT and standard output to
 // /dev/null, and prints each program's median wall time and the median of the pairwise
 // ratios A/B. Linux only (posix_spawn).
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -2,6 +2,9 @@
 # DIAGNOSTICS list from README.md's table of messages.
 #
 #   cmake -DREADME=... -DTEMPLATE=... -DOUTPUT=... [-DEPOCH=seconds] -P manpage.cmake
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 include("${CMAKE_CURRENT_LIST_DIR}/readme_messages.cmake")
 

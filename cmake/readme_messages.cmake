@@ -1,6 +1,9 @@
 # The program's failure messages as README.md's table lists them: the one place they are
 # written down outside the program. The manual page is made from the table, and the
 # end-to-end tests expect the program to print exactly these lines.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 
 # Sets WHEN_VAR and MESSAGE_VAR to the lists of the table's two columns, in README's order.
 function(readme_messages readme when_var message_var)

@@ -1,4 +1,7 @@
 # Release packages (cpack): a zip for Windows; a Debian package and a tarball for Linux.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 set(TRIBONACCI_MAINTAINER
     "tribonacci maintainers <maintainers@users.noreply.c-seed-5a42378f.example>"
     CACHE STRING "Name and address of the packages' maintainer")

@@ -1,6 +1,9 @@
 # Run by cpack on the staged tree before it packs it: what only the Debian package holds,
 # the gzipped manual page, /usr/share/doc/tribonacci/{copyright,changelog.gz} and the
 # package's lintian overrides.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()

@@ -7,11 +7,14 @@
 #   scripts/check.sh sanitize   whole test suite with AddressSanitizer and UBSan, build-sanitize/
 #   scripts/check.sh fuzz [S]   the reader's fuzz target for S seconds (default 60), build-fuzz/
 #   scripts/check.sh valgrind   memcheck, leaks included, on the dynamic build, build-dynamic/
-#   scripts/check.sh lint       clang-format, clang-tidy, cppcheck, mandoc on the manual page
+#   scripts/check.sh lint       reuse, clang-format, clang-tidy, cppcheck, mandoc -Tlint
 #   scripts/check.sh mutants    mutation testing of src/*.cpp (scripts/mutants.py), build-mutants/
 #   scripts/check.sh package    every release artifact (scripts/release.sh) into dist/, each
 #                               installed or unpacked and run as a user would, then built again
 #                               elsewhere and compared byte for byte (needs root, for apt-get)
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -194,6 +197,7 @@ case "${1:-}" in
     done
     ;;
   lint)
+    reuse lint  # every file says its licence and copyright (REUSE)
     git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
     build lint >/dev/null  # compile commands and the manual page
     clang-tidy -p build-lint --quiet src/*.cpp

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+
 """mutants - single-line mutants of src/*.cpp, each built and run against the test suite.
 
 Operators: relational and arithmetic operators swapped, constants moved by one, conditions

@@ -15,6 +15,9 @@
 # only); the script deletes nothing else, and refuses any other directory.
 #
 #   scripts/release.sh [DIR]
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 export LC_ALL=C  # one order of the files in SHA256SUMS, whatever the builder's locale
 

@@ -1,4 +1,7 @@
 // index_reader - one scanner for both a byte range and a stdio stream.
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include "index_reader.h"
 
 #include <cerrno>

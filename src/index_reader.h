@@ -1,4 +1,7 @@
 // index_reader - reads the index: one decimal integer as "%d" takes it, range checked.
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,9 @@
 // Output: the term, in decimal, and a newline on standard output; 0 for negative n.
 // Exit:   0 on success; 1 with one line "tribonacci: ..." on standard error when the input
 //         holds no integer, the integer is outside the 32-bit range, or a read or write fails.
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,9 @@
 //
 //   a(2k)   = a(k)^2 + a(k-1)^2 + 2 a(k-1) a(k-2)
 //   a(2k+1) = a(k) a(k+1) + a(k-1) a(k) + a(k-1)^2 + a(k-2) a(k)
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include "term_evaluator.h"
 
 #include <cstddef>

@@ -1,4 +1,7 @@
 // term_evaluator - terms of the tribonacci sequence 1, 1, 2, 4, 7, ... modulo 100000007.
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // term_evaluator_probe - test-only view of the evaluator's table and call count.
 //
 // Defined only when the evaluator is built with TRIBONACCI_PROBE; the program never is.
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

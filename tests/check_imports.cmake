@@ -2,6 +2,9 @@
 # it runs on a Windows machine with no compiler runtime installed.
 #
 #   cmake -DOBJDUMP=... -DPROGRAM=... -P check_imports.cmake
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 
 set(allowed "^(KERNEL32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")

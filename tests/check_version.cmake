@@ -3,6 +3,9 @@
 # Explorer's Properties -> Details shows.
 #
 #   cmake -DWINDRES=... -DPROGRAM=... -DVERSION=1.2.3 -P check_version.cmake
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 
 execute_process(COMMAND "${WINDRES}" -i "${PROGRAM}" -O rc OUTPUT_VARIABLE rc

@@ -1,4 +1,7 @@
 # End-to-end cases: the built program run on a standard input, its whole output checked.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 
 set(case_dir "${CMAKE_CURRENT_BINARY_DIR}/console-cases")
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")

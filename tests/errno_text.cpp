@@ -2,6 +2,9 @@
 // platform's own wording rather than a copy of it.
 //
 // Usage: errno_text ENOSPC|EBADF|EPERM|EISDIR|EIO
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

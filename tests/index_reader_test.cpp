@@ -1,4 +1,7 @@
 // Tests of the index reader: what it accepts, its limits, and what it leaves unread.
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include "index_reader.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,9 @@
 # with STDOUT_AS the WITH_STDOUT program starts it on a failing standard output. REASON names
 # an errno whose message, as the ERRNO_TEXT program prints it, ends the expected stderr line
 # after ": ". CRLF_OK accepts "\r\n" as a line end, as a Windows console program writes it.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 
 set(scratch "${CMAKE_CURRENT_BINARY_DIR}/console-${CASE}")

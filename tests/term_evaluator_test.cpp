@@ -1,4 +1,7 @@
 // Tests of f2: known terms, agreement with the stepped recurrence, and the memo table.
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include "term_evaluator.h"
 
 #include <gtest/gtest.h>

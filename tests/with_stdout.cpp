@@ -5,6 +5,9 @@
 //   sealed       standard output is a memory file sealed against writing: writes fail with EPERM
 //   close_fails  writes succeed, but closing descriptor 1 fails with EIO, as a file system that
 //                reports errors only at close does (a seccomp filter, kept across exec)
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>

@@ -1,4 +1,6 @@
 /* floor - reads an integer and prints it: the least work any program doing this job does. */
+/* SPDX-FileCopyrightText: 2026 the tribonacci authors */
+/* SPDX-License-Identifier: MIT */
 #include <stdio.h>
 
 int main(void) {

@@ -1,4 +1,7 @@
 # 32-bit Linux programs (-m32), which run natively on an x86-64 host with multilib.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

@@ -1,4 +1,7 @@
 # 32-bit Windows console programs with mingw-w64, run under wine when testing.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 

@@ -4,6 +4,9 @@
 // digit string (leading zeros dropped) with the limits as text, so it shares no arithmetic
 // with the reader. The stream reader must agree with the range reader and leave the stream
 // just past the number.
+//
+// SPDX-FileCopyrightText: 2026 the tribonacci authors
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
