@@ -2,10 +2,6 @@
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
-set(TRIBONACCI_MAINTAINER
-    "tribonacci maintainers <maintainers@users.noreply.c-seed-5a42378f.example>"
-    CACHE STRING "Name and address of the packages' maintainer")
-
 set(CPACK_PACKAGE_CONTACT "${TRIBONACCI_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print a term of the tribonacci sequence modulo 100000007")
 # The long description, in lines short enough for a package manager to show as they are.
@@ -17,6 +13,14 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "input and failed reads or writes are reported in one line on standard error.")
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_TRIBONACCI_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(CPACK_TRIBONACCI_BINARY_DIR ${PROJECT_BINARY_DIR})
+set(CPACK_TRIBONACCI_PYTHON ${TRIBONACCI_PYTHON})
+# Directory modes in the packages do not follow the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Member order in the archives does not follow the file system's; the Debian package gets the
+# Built-Using field.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/repack.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

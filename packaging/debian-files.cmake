@@ -1,6 +1,7 @@
 # Run by cpack on the staged tree before it packs it: what only the Debian package holds,
 # the gzipped manual page, /usr/share/doc/tribonacci/{copyright,changelog.gz} and the
-# package's lintian overrides.
+# package's lintian overrides. The copyright file, made by the release build, replaces the
+# licence and notices that the tarball carries in the same folder.
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -16,8 +17,13 @@ endif()
 
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/share/doc/${CPACK_PACKAGE_NAME})
-file(MAKE_DIRECTORY ${doc})
-configure_file(${source}/copyright ${doc}/copyright COPYONLY)
+set(copyright ${CPACK_TRIBONACCI_BINARY_DIR}/copyright)
+if(NOT EXISTS ${copyright})
+  message(FATAL_ERROR "${copyright} is missing: packages come from release builds "
+                      "(TRIBONACCI_RELEASE=ON)")
+endif()
+file(REMOVE ${doc}/LICENSE ${doc}/NOTICES)
+configure_file(${copyright} ${doc}/copyright COPYONLY)
 set(overrides ${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME})
 configure_file(${source}/lintian-overrides ${overrides} COPYONLY)
 
@@ -35,3 +41,7 @@ gzip_to(${manual} ${manual}.gz)
 file(REMOVE ${manual})
 file(CHMOD ${doc}/copyright ${doc}/changelog.gz ${manual}.gz ${overrides}
      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The folders made here, whatever the builder's umask.
+file(CHMOD ${root}/share/doc ${doc} ${root}/share/lintian ${root}/share/lintian/overrides
+     PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                 WORLD_EXECUTE)

@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+"""notices - the licence notices of what the linker put into a static program.
+
+Reads the program's link map, finds the Debian package that holds each runtime archive and
+start-up file the link took in, and writes, for the components those packages belong to:
+
+  --notices FILE      the project's licence, then each component's name, upstream, licence,
+                      Debian source package and the notices its licence asks to be passed on,
+                      excerpted as they stand from Debian's copyright files
+  --copyright FILE    the same as a Debian machine-readable copyright file (DEP-5)
+  --built-using FILE  the Debian Built-Using field: the source packages and their versions
+
+Fails on a runtime file that no package holds or that belongs to no known component, so that
+nothing is linked in without its notice.
+
+Usage: notices.py --map MAP --build-dir DIR --license LICENSE --version V --maintainer M
+                  [--notices F] [--crlf] [--copyright F] [--built-using F]
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import textwrap
+
+LGPL = "/usr/share/common-licenses/LGPL-2.1"
+
+# What each component is, how to tell its Debian source package, which parts of the
+# package's copyright file apply to code that a program links in, as (first line, end line),
+# and, for a Debian copyright file, its licences as (name, those parts, a closing line).
+COMPONENTS = [
+    {
+        "name": "The GNU C Library",
+        "source": r"glibc|cross-toolchain-base.*",
+        "upstream_source": r"glibc",
+        "upstream": "https://www.gnu.org/software/libc/",
+        "licence": "LGPL-2.1-or-later; the parts from 4.4 BSD under the BSD licence below",
+        "lgpl": True,
+        "excerpts": [(r"\* Most of the GNU C library", r"\* "),
+                     (r"\* All code incorporated from 4\.4 BSD", r"\* ")],
+        "dep5": [("LGPL-2.1+", [0], ""), ("BSD-3-clause", [1], "")],
+    },
+    {
+        "name": "The mingw-w64 runtime (start-up code, CRT extensions, import libraries)",
+        "source": r"mingw-w64",
+        "upstream": "https://www.mingw-w64.org/",
+        "licence": "ZPL-2.1; gdtoa and mingw_pformat under the Lucent licence below; "
+                   "some parts in the public domain",
+        "excerpts": [(r"Files: \*", r""), (r"Files: mingw-w64-crt/gdtoa/\*", r"")],
+    },
+    {
+        "name": "GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)",
+        "source": r"gcc-\d+(-cross.*)?|gcc-mingw-w64",
+        "upstream_source": r"gcc-\d+",
+        "upstream": "https://gcc.gnu.org/",
+        "licence": "GPL-3.0-or-later WITH GCC-exception-3.1; the GPL's text is at "
+                   "https://www.gnu.org/licenses/gpl-3.0.html",
+        # Not the paragraph on where Debian keeps the GPL: it names the versionless path.
+        "excerpts": [(r"GCC is Copyright", r"On Debian GNU/Linux systems"),
+                     (r"The following runtime libraries", r"The libbacktrace library"),
+                     (r"GCC RUNTIME LIBRARY EXCEPTION", r"libquadmath/")],
+        "dep5": [("GPL-3+ with GCC-exception-3.1 exception", [0, 1, 2],
+                  "On Debian systems, the complete text of the GNU General Public License\n"
+                  "version 3 is in /usr/share/common-licenses/GPL-3.")],
+    },
+    {
+        "name": "winpthreads, the POSIX threads library of mingw-w64",
+        "source": r"mingw-w64",
+        "archives": r"libpthread\.a|libwinpthread.*",
+        "upstream": "https://www.mingw-w64.org/",
+        "licence": "MIT (expat); its pthread.h under the BSD licence below",
+        "excerpts": [(r"Files: mingw-w64-libraries/winpthreads/\*", r""),
+                     (r"License: expat", r""),
+                     (r"Files: mingw-w64-libraries/winpthreads/include/pthread\.h", r"")],
+    },
+]
+
+
+def fail(message):
+    sys.exit(f"notices: {message}")
+
+
+def linked_files(map_path, build_dir):
+    """Returns {path: sorted members} of the archives and objects that the link took in."""
+    files = {}
+    section = None
+    with open(map_path, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            if line.startswith("Archive member included"):
+                section = "archives"
+            elif re.match(r"(Discarded input sections|Allocating common symbols|Memory map"
+                          r"|Memory Configuration)", line):
+                section = "map"
+            elif section == "archives":
+                m = re.match(r"(/\S+?\.a)\((.+?)\)", line)
+                if m:
+                    files.setdefault(os.path.normpath(m.group(1)), set()).add(m.group(2))
+            elif section == "map":
+                m = re.match(r"LOAD (/\S+\.o(bj)?)$", line.strip())
+                if m:
+                    files.setdefault(os.path.normpath(m.group(1)), set())
+    build = os.path.realpath(build_dir) + os.sep
+    return {p: sorted(m) for p, m in files.items() if not os.path.realpath(p).startswith(build)}
+
+
+def query(*args):
+    """Returns what dpkg-query prints for ARGS, or None when it fails."""
+    done = subprocess.run(["dpkg-query", *args], capture_output=True, text=True)
+    return done.stdout if done.returncode == 0 else None
+
+
+def owner(path):
+    """Returns the Debian binary package that holds PATH."""
+    for candidate in (path, os.path.realpath(path)):
+        found = query("-S", candidate)
+        if found:
+            return found.split(":")[0].split(",")[0].strip()
+    fail(f"no Debian package holds {path}, which the link took in")
+
+
+def package(name):
+    """Returns (source package, source version, Built-Using) of binary package NAME."""
+    fields = query("-W", "-f", "${source:Package}\t${source:Version}\t${Built-Using}", name)
+    source, version, built_using = fields.split("\t")
+    return source, version, built_using
+
+
+def component_of(source, path):
+    """Returns the component of PATH, which Debian source package SOURCE built."""
+    for c in sorted(COMPONENTS, key=lambda c: "archives" not in c):  # narrower rules first
+        if re.fullmatch(c["source"], source) and (
+                "archives" not in c or re.fullmatch(c["archives"], os.path.basename(path))):
+            return c
+    fail(f"{path} comes from Debian source package {source}, whose notices are not known")
+
+
+def excerpt(text, start, end, where):
+    """Returns the lines of TEXT from one matching START to before the next matching END."""
+    lines = text.split("\n")
+    first = next((i for i, line in enumerate(lines) if re.match(start, line)), None)
+    if first is None:
+        fail(f"{where} has no part starting /{start}/")
+    def ends(line):  # an empty END: the paragraph ends at a blank line
+        return re.match(end, line) if end else not line.strip()
+
+    last = next((i for i in range(first + 1, len(lines)) if ends(lines[i])), len(lines))
+    return "\n".join(lines[first:last]).rstrip()
+
+
+def components(files):
+    """Returns the linked components in COMPONENTS order, each with what was found of it."""
+    found = {}
+    for path, members in files.items():
+        binary = owner(path)
+        source, version, built_using = package(binary)
+        c = component_of(source, path)
+        entry = found.setdefault(c["name"], {**c, "files": set(), "packages": set(),
+                                             "built_using": set(), "copyright": None})
+        entry["files"].add(os.path.basename(path))
+        entry["packages"].add((source, version))
+        uses = [u.strip() for u in built_using.split(",") if u.strip()]
+        upstream = [u for u in uses if re.match(c.get("upstream_source", "$^") + r" \(", u)]
+        entry["built_using"].update(upstream or [f"{source} (= {version})"])
+        entry["copyright"] = entry["copyright"] or f"/usr/share/doc/{binary}/copyright"
+    order = [c["name"] for c in COMPONENTS]
+    return sorted(found.values(), key=lambda e: order.index(e["name"]))
+
+
+def with_excerpts(entry):
+    path = entry["copyright"]
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    entry["texts"] = [excerpt(text, s, e, path) for s, e in entry["excerpts"]]
+    return entry
+
+
+def source_line(entry):
+    return ", ".join(f"{s} {v}" for s, v in sorted(entry["packages"]))
+
+
+def labelled(label, text):
+    """Returns TEXT after LABEL, wrapped to 78 columns under itself."""
+    return textwrap.wrap(text, 78, initial_indent=f"{label + ':':13}", subsequent_indent=" " * 13,
+                         break_on_hyphens=False, break_long_words=False)
+
+
+def notices_text(entries, licence, version):
+    out = [f"tribonacci {version}: its licence, and the notices of the code linked into it",
+           "", "tribonacci is released under the MIT licence:", "", licence.rstrip(), "",
+           "The program is linked statically, so it also holds parts of the components below,",
+           "each under its own licence. The list comes from the linker's map of this build;",
+           "each notice is quoted as it stands from the Debian package the part came from.", ""]
+    for n, e in enumerate(entries, 1):
+        title = f"{n}. {e['name']}"
+        out += [title, "-" * len(title)]
+        out += labelled("Upstream", e["upstream"])
+        out += labelled("Licence", e["licence"])
+        out += labelled("Built from", "Debian source package " + source_line(e))
+        out += labelled("Linked in", " ".join(sorted(e["files"])))
+        out += labelled("Quoted from", e["copyright"])
+        if e.get("lgpl"):
+            fetch = "; ".join(f"apt-get source {s}={v}" for s, v in sorted(e["packages"]))
+            out += labelled("Source", f"that Debian source package ({fetch}, or "
+                            "https://snapshot.debian.org/), and, to rebuild the program and "
+                            f"relink it with a changed library, tribonacci-{version}.tar.gz, "
+                            "released beside it. The licence's text closes this file.")
+        for text in e["texts"]:
+            out += ["", text]
+        out.append("")
+    if any(e.get("lgpl") for e in entries):
+        with open(LGPL, encoding="utf-8") as f:
+            out += ["", "The GNU Lesser General Public License, version 2.1", "", f.read().rstrip()]
+    return "\n".join(out) + "\n"
+
+
+def licences(entry):
+    """Returns the short names of ENTRY's licences in a Debian copyright file."""
+    return [name for name, _, _ in entry.get("dep5", [])]
+
+
+def field(text):
+    """Returns TEXT as the continuation lines of a DEP-5 field."""
+    return "\n".join(" " + line if line.strip() else " ." for line in text.split("\n"))
+
+
+def copyright_dep5(entries, licence, version, maintainer):
+    mit = licence.split("\n\n", 2)[2]  # the text after the title and the copyright line
+    listed = []
+    for e in entries:
+        said = (f"{e['name']}, from Debian source package {source_line(e)} "
+                f"({' '.join(sorted(e['files']))}): {' and '.join(licences(e))}.")
+        listed += [".", *textwrap.wrap(said, 76, break_on_hyphens=False)]
+    used = ["MIT"] + [name for e in entries for name in licences(e)]
+    out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+           "Upstream-Name: tribonacci", f"Upstream-Contact: {maintainer}",
+           f"Source: tribonacci-{version}.tar.gz, released with this package",
+           "License: " + " and ".join(used),
+           "Comment: /usr/bin/tribonacci is linked statically. Besides the files below it",
+           " holds parts of these components, built from the Debian source packages named:",
+           *[" " + line for line in listed],
+           " .", " Their sources are those packages; tribonacci's own, to rebuild and relink",
+           f" the program, is tribonacci-{version}.tar.gz.", "",
+           "Files: *", "Copyright: 2026 the tribonacci authors", "License: MIT", "",
+           "License: MIT", field(mit.rstrip())]
+    for e in entries:
+        for name, parts, closing in e.get("dep5", []):
+            text = "\n\n".join([e["texts"][i] for i in parts] + ([closing] if closing else []))
+            out += ["", f"License: {name}", field(text)]
+    return "\n".join(out) + "\n"
+
+
+def write(path, text, crlf=False):
+    with open(path, "w", encoding="utf-8", newline="\r\n" if crlf else "\n") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    for name in ("map", "build-dir", "license", "version"):
+        parser.add_argument(f"--{name}", required=True)
+    parser.add_argument("--maintainer", default="")
+    parser.add_argument("--notices")
+    parser.add_argument("--crlf", action="store_true", help="Windows line ends in --notices")
+    parser.add_argument("--copyright")
+    parser.add_argument("--built-using")
+    args = parser.parse_args()
+
+    entries = [with_excerpts(e) for e in components(linked_files(args.map, args.build_dir))]
+    if not entries:
+        fail(f"{args.map} shows no runtime file: is it the map of a static link?")
+    with open(args.license, encoding="utf-8") as f:
+        licence = f.read()
+    if args.notices:
+        write(args.notices, notices_text(entries, licence, args.version), args.crlf)
+    if args.copyright:
+        write(args.copyright, copyright_dep5(entries, licence, args.version, args.maintainer))
+    if args.built_using:
+        uses = sorted({u for e in entries for u in e["built_using"]})
+        write(args.built_using, ", ".join(uses) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
