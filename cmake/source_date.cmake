@@ -1,10 +1,15 @@
 # TRIBONACCI_SOURCE_DATE_EPOCH: the time every release artifact carries, in seconds since
-# 1970. It is SOURCE_DATE_EPOCH when the environment sets it, else the last commit's time
-# when the tree is a git checkout, else empty (and the artifacts carry the build's time).
+# 1970. It is SOURCE_DATE_EPOCH when the environment sets it, else the time of the commit a
+# source tarball was made from, else the last commit's time when the tree is a git checkout,
+# else empty (and the artifacts carry the build's time).
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set(TRIBONACCI_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+include(${CMAKE_CURRENT_LIST_DIR}/commit_time.cmake)
+if(NOT TRIBONACCI_SOURCE_DATE_EPOCH AND TRIBONACCI_COMMIT_TIME MATCHES "^[0-9]+$")
+  set(TRIBONACCI_SOURCE_DATE_EPOCH "${TRIBONACCI_COMMIT_TIME}")
+endif()
 if(NOT TRIBONACCI_SOURCE_DATE_EPOCH AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
   find_package(Git QUIET)
   if(GIT_FOUND)

@@ -6,10 +6,13 @@
 #   tribonacci_<version>_amd64.deb            Debian, Ubuntu (64-bit)
 #   tribonacci_<version>_i386.deb             Debian, Ubuntu (32-bit)
 #   tribonacci-<version>-Linux-x86_64.tar.gz  any 64-bit Linux
+#   tribonacci-<version>.tar.gz               the source: the last commit's tracked files
+#                                             (made only in a git checkout)
 #
-# Each comes from a workflow preset (CMakePresets.json) in build-release*/. Every time stamp
-# in them is SOURCE_DATE_EPOCH, or else the last commit's time, so that two builds of one
-# commit are byte for byte the same.
+# Each binary comes from a workflow preset (CMakePresets.json) in build-release*/. Every time
+# stamp in them is SOURCE_DATE_EPOCH, or else the time of the commit (which a source tarball
+# carries in cmake/commit_time.cmake), so that two builds of one commit are byte for byte the
+# same, from a checkout or from its source tarball.
 #
 # DIR must be new, empty, or an earlier output of this script (artifacts and SHA256SUMS
 # only); the script deletes nothing else, and refuses any other directory.
@@ -55,6 +58,14 @@ mkdir -p "$out"
 find "$out" -mindepth 1 -maxdepth 1 -type f -delete  # only earlier outputs, checked above
 
 cd "$tree"
+if [ -e .git ]; then
+  version=$(sed -n 's/^project(tribonacci VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  [ -z "$(git status --porcelain)" ] ||
+    echo "release.sh: warning: uncommitted changes: the source tarball holds the last" \
+      "commit, the other artifacts this tree" >&2
+  git archive --format=tar --prefix="tribonacci-$version/" HEAD |
+    gzip -9n >"$out/tribonacci-$version.tar.gz"
+fi
 for preset in release release-linux32 release-win32; do
   rm -rf "build-$preset/packages"
   cmake --workflow --preset "$preset"
