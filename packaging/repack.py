@@ -6,8 +6,9 @@ machine shows in it.
 
   .tar.gz, .zip  members in the order of their names, not of the file system's listing;
                  each member's data and metadata as they were
-  .deb           with --built-using, the field added to the control file, which cpack
-                 cannot do itself; the package is otherwise the same
+  .deb           its members owned by root with mode 644, whatever the umask; with
+                 --built-using, the field added to the control file, which cpack cannot
+                 do itself
 
 Usage: repack.py PACKAGE [--built-using TEXT]
 """
@@ -75,9 +76,11 @@ def ar_members(data):
 
 
 def ar_archive(members):
+    """Returns an ar archive of MEMBERS, each owned by root with mode 644 (not the umask's)."""
     out = [b"!<arch>\n"]
     for header, content in members:
-        out.append(header[:48] + str(len(content)).encode().ljust(10) + header[58:60])
+        fields = b"0".ljust(6) + b"0".ljust(6) + b"100644".ljust(8) + str(len(content)).encode()
+        out.append(header[:28] + fields.ljust(30) + header[58:60])
         out.append(content + (b"\n" if len(content) % 2 else b""))
     return b"".join(out)
 
@@ -94,6 +97,14 @@ def with_field(control, name, value):
 def repack_deb(path, built_using):
     with open(path, "rb") as f:
         members = ar_members(f.read())
+    if built_using:
+        add_built_using(members, built_using)
+    with open(path, "wb") as f:
+        f.write(ar_archive(members))
+
+
+def add_built_using(members, built_using):
+    """Adds the Built-Using field to the control file among MEMBERS, a package's."""
     names = [header[:16].decode().strip().rstrip("/") for header, _ in members]
     at = names.index("control.tar.gz")
     header, packed = members[at]
@@ -106,8 +117,6 @@ def repack_deb(path, built_using):
                 m.size = len(contents[m.name])
         data = sorted_tar(controls, lambda m: contents[m.name])
     members[at] = (header, gzipped(data, gzip_time(packed)))
-    with open(path, "wb") as f:
-        f.write(ar_archive(members))
 
 
 def main():
@@ -120,8 +129,7 @@ def main():
     elif args.package.endswith(".zip"):
         repack_zip(args.package)
     elif args.package.endswith(".deb"):
-        if args.built_using:
-            repack_deb(args.package, args.built_using)
+        repack_deb(args.package, args.built_using)
     else:
         sys.exit(f"repack: {args.package}: not a .tar.gz, .zip or .deb")
     return 0
