@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# The package leg: builds every release artifact (scripts/release.sh) into dist/ and uses
+# each as a user would, in build-package/:
+#   - each .deb: control fields, file list, copyright file, lintian --pedantic; installed with
+#     apt-get (so it needs root), run, its manual page shown, removed without a trace;
+#   - the tarball and the zip: their files, licence and notices with the right line ends, the
+#     program run (the .exe under wine);
+#   - the source tarball: unpacked into an empty folder, README's test command run there, and
+#     the release built from it, which must equal dist/ byte for byte;
+#   - reprotest: the release built twice from the source tarball, under a varied environment,
+#     umask, time zone, locale, time, file order and path, must give the same artifacts.
+#
+#   scripts/check-package.sh
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/wine.sh
+
+work=build-package
+
+# Stops the leg with a message.
+die() {
+  echo "package: $*" >&2
+  exit 1
+}
+
+# Fails unless the command in the arguments answers 41773032 for the input 42.
+answers_42() {
+  local got
+  got=$(echo 42 | "$@" | tr -d '\r')
+  [ "$got" = 41773032 ] || die "$* answered '$got' for 42"
+}
+
+# Fails unless the ELF program $1 is stripped.
+stripped_elf() {
+  if readelf -S "$1" | grep -q '\.symtab'; then die "$1 is not stripped"; fi
+}
+
+# Fails unless text file $1 is ASCII and every line of it ends as $2 says: lf or crlf.
+line_ends() {
+  local crs lines
+  LC_ALL=C grep -q '[^[:print:][:space:]]' "$1" && die "$1 is not plain ASCII"
+  crs=$(tr -cd '\r' <"$1" | wc -c)
+  lines=$(wc -l <"$1")
+  case "$2" in
+    lf) [ "$crs" -eq 0 ] || die "$1 has CR line ends" ;;
+    crlf) [ "$crs" -eq "$lines" ] && [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+      die "$1 does not end every line with CRLF" ;;
+  esac
+}
+
+# Fails unless notices file $1 (line ends $2) starts with the project's licence and names the
+# components in $3 (a list, one per line).
+check_notices() {
+  local component
+  line_ends "$1" "$2"
+  tr -d '\r' <"$1" | head -n 30 | grep -qF 'Permission is hereby granted, free of charge' ||
+    die "$1 does not start with the MIT licence"
+  while IFS= read -r component; do
+    tr -d '\r' <"$1" | grep -qxF "$component" || die "$1 has no section '$component'"
+  done <<<"$3"
+}
+
+# Fails unless the copyright file $1 of a .deb is DEP-5 that names the components of Built-Using
+# $2 with their versions.
+check_copyright() {
+  local use
+  python3 scripts/check_dep5.py "$1" || die "$1 is not a well-formed DEP-5 copyright file"
+  grep -q '^Files: \*$' "$1" && grep -q '^License: MIT$' "$1" || die "$1 does not say MIT"
+  for use in $(sed 's/ (= \([^)]*\))/=\1/g; s/,//g' <<<"$2"); do
+    tr '\n' ' ' <"$1" | tr -s ' ' | grep -qF "Debian source package ${use%%=*} ${use#*=}" ||
+      die "$1 does not name ${use%%=*} ${use#*=}, as Built-Using does"
+  done
+}
+
+# Checks the .deb $1 for architecture $2, then installs it, uses it and removes it again.
+check_deb() {
+  local deb=$1 arch=$2 listing files file built_using
+  echo "package: $deb"
+  [ "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" = \
+    "Package: tribonacci Version: $version Architecture: $arch " ] || die "$deb: wrong control fields"
+  [ -z "$(dpkg-deb -f "$deb" Depends)" ] || die "$deb has dependencies"
+  built_using=$(dpkg-deb -f "$deb" Built-Using)
+  [[ $built_using =~ ^gcc-[0-9]+\ \(=\ [^\)]+\),\ glibc\ \(=\ [^\)]+\)$ ]] ||
+    die "$deb: Built-Using is '$built_using', not GCC and glibc with their versions"
+  listing=$(dpkg-deb -c "$deb")
+  listing=$(awk '$6 !~ /\/$/ { print $6 }' <<<"$listing" | sort)
+  [ "$listing" = "$(printf '%s\n' ./usr/bin/tribonacci ./usr/share/doc/tribonacci/changelog.gz \
+    ./usr/share/doc/tribonacci/copyright ./usr/share/lintian/overrides/tribonacci \
+    ./usr/share/man/man1/tribonacci.1.gz)" ] || die "$deb holds: $listing"
+  lintian --pedantic --fail-on error,warning,info,pedantic --info "$deb"
+  apt-get install -y -qq "$PWD/$deb" >/dev/null
+  [ "$(command -v tribonacci)" = /usr/bin/tribonacci ] || die "tribonacci is not /usr/bin/tribonacci"
+  answers_42 tribonacci
+  stripped_elf /usr/bin/tribonacci
+  check_copyright /usr/share/doc/tribonacci/copyright "$built_using"
+  man --warnings tribonacci 2>"$work/man.err" | grep -q 'print a term of the tribonacci sequence' ||
+    die "man tribonacci does not show the manual page"
+  [ ! -s "$work/man.err" ] || die "man tribonacci warns: $(cat "$work/man.err")"
+  files=$(dpkg -L tribonacci | grep tribonacci)
+  dpkg -r tribonacci >/dev/null
+  for file in $files; do
+    [ ! -e "$file" ] || die "$file is left after dpkg -r"
+  done
+}
+
+# Checks the tarball $1, unpacks it and runs its program.
+check_tarball() {
+  local tarball=$1 top doc
+  echo "package: $tarball"
+  top=$(basename "$tarball" .tar.gz)
+  [ "$(tar -tzf "$tarball" | grep -v '/$' | sort)" = "$(printf "$top/%s\n" bin/tribonacci \
+    share/doc/tribonacci/LICENSE share/doc/tribonacci/NOTICES share/man/man1/tribonacci.1)" ] ||
+    die "$tarball holds other files"
+  mkdir "$work/tarball"
+  tar -xzf "$tarball" -C "$work/tarball"
+  answers_42 "$work/tarball/$top/bin/tribonacci"
+  stripped_elf "$work/tarball/$top/bin/tribonacci"
+  mandoc -Tlint -Wall "$work/tarball/$top/share/man/man1/tribonacci.1"
+  doc=$work/tarball/$top/share/doc/tribonacci
+  cmp "$doc/LICENSE" LICENSE || die "$doc/LICENSE is not LICENSE"
+  check_notices "$doc/NOTICES" lf "1. The GNU C Library
+2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
+}
+
+# Checks the zip $1, unpacks it into an empty folder and runs the program there under wine.
+check_zip() {
+  local zip=$1 exe
+  echo "package: $zip"
+  [ "$(unzip -Z1 "$zip" | sort)" = \
+    "$(printf '%s\n' LICENSE.txt NOTICES.txt README.txt tribonacci.exe)" ] ||
+    die "$zip holds other files"
+  mkdir "$work/zip"
+  unzip -q "$zip" -d "$work/zip"
+  exe=$work/zip/tribonacci.exe
+  cmp "$exe" build-release-win32/tribonacci.exe || die "the zip's program is not the one built"
+  i686-w64-mingw32-objdump -t "$exe" | grep -q 'no symbols' || die "$exe is not stripped"
+  line_ends "$work/zip/LICENSE.txt" crlf
+  diff <(tr -d '\r' <"$work/zip/LICENSE.txt") LICENSE >/dev/null || die "LICENSE.txt is not LICENSE"
+  check_notices "$work/zip/NOTICES.txt" crlf "1. The mingw-w64 runtime (start-up code, CRT extensions, import libraries)
+2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
+  start_wine build-release-win32
+  (cd "$work/zip" && answers_42 wine tribonacci.exe)
+}
+
+# Fails unless release.sh refuses a folder holding a file of someone else's, and leaves the
+# folder as it was.
+check_release_refuses() {
+  local folder=$work/not-a-release
+  mkdir -p "$folder"
+  echo "someone's notes" >"$folder/notes.txt"
+  echo "an earlier SHA256SUMS" >"$folder/SHA256SUMS"
+  if scripts/release.sh "$folder" 2>"$work/refused.err"; then die "release.sh wrote into $folder"; fi
+  grep -q "refusing to write into $folder: it holds notes.txt" "$work/refused.err" ||
+    die "release.sh did not say why it refused: $(cat "$work/refused.err")"
+  [ "$(cat "$folder/notes.txt")" = "someone's notes" ] &&
+    [ "$(cat "$folder/SHA256SUMS")" = "an earlier SHA256SUMS" ] || die "release.sh changed $folder"
+  echo "package: release.sh refuses a folder with a foreign file and leaves it alone"
+}
+
+# Fails unless the lines of SHA256SUMS $1 name the files in the C locale's order.
+sums_in_c_order() {
+  awk '{ print $2 }' "$1" | LC_ALL=C sort -c || die "$1 is not in the C locale's order"
+}
+
+# Prints README's test command: the indented line after "Build and run the whole test suite:".
+readme_test_command() {
+  awk '/^Build and run the whole test suite:$/ { found = 1; next }
+       found && /^    / { sub(/^    /, ""); print; exit }' README.md
+}
+
+# Unpacks source tarball $1 into an empty folder, runs README's test command there, builds
+# the release from it, and fails unless that release equals dist/.
+check_source_tarball() {
+  local source=$work/source/tribonacci-$version
+  echo "package: $1"
+  [ "$(tar -tzf "$1" | cut -d/ -f1 | sort -u)" = "tribonacci-$version" ] ||
+    die "$1 does not hold one folder tribonacci-$version"
+  [ "$(tar -tzf "$1" | grep -v '/$' | sed "s|^tribonacci-$version/||" | sort)" = \
+    "$(git ls-tree -r --name-only HEAD | sort)" ] || die "$1 does not hold the last commit's files"
+  mkdir -p "$work/source"
+  tar -xzf "$1" -C "$work/source"
+  (cd "$source" && bash -c "$(readme_test_command)") >"$work/source-tests.log" 2>&1 ||
+    die "README's test command fails in the source tarball: see $work/source-tests.log"
+  # No git to ask and no SOURCE_DATE_EPOCH; and a locale whose order differs from C's.
+  (cd "$source" && env -u SOURCE_DATE_EPOCH LC_ALL=en_US.UTF-8 scripts/release.sh) \
+    >"$work/source-release.log" 2>&1 || die "the release from $1 fails: see $work/source-release.log"
+  diff <(grep -v " tribonacci-$version.tar.gz$" dist/SHA256SUMS) "$source/dist/SHA256SUMS" ||
+    die "the release built from $1 differs from dist/"
+  echo "package: the source tarball passes the tests and rebuilds every artifact of dist/"
+}
+
+# Builds the release twice from source tarball $1 with reprotest, varying all it can here,
+# and fails on any difference.
+check_reprotest() {
+  local source=$work/reprotest/tribonacci-$version store=$PWD/$work/reprotest-store
+  mkdir -p "$work/reprotest"
+  tar -xzf "$1" -C "$work/reprotest"
+  (cd "$source" && reprotest --vary=-user_group,-domain_host --min-cpus="$(nproc)" \
+    --store-dir "$store" 'scripts/release.sh dist' 'dist/*') \
+    >"$work/reprotest.log" 2>&1 || die "reprotest finds differences: see $work/reprotest.log"
+  echo "package: reprotest finds no difference under varied path, environment, time, time" \
+    "zone, locale, umask, file order, home, kernel, CPU count and ASLR"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+check_release_refuses
+scripts/release.sh dist
+version=$(sed -n 's/^tribonacci_\(.*\)_amd64\.deb$/\1/p' <(ls dist))
+[ -n "$version" ] || die "no amd64 package in dist/"
+(cd dist && sha256sum -c SHA256SUMS)
+sums_in_c_order dist/SHA256SUMS
+check_deb "dist/tribonacci_${version}_amd64.deb" amd64
+check_deb "dist/tribonacci_${version}_i386.deb" i386
+check_tarball "dist/tribonacci-${version}-Linux-x86_64.tar.gz"
+check_zip "dist/tribonacci-${version}-win32.zip"
+check_source_tarball "dist/tribonacci-${version}.tar.gz"
+check_reprotest "dist/tribonacci-${version}.tar.gz"
+ls -l dist

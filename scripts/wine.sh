@@ -1,0 +1,23 @@
+# Sourced by the scripts that run the Windows program: one private, persistent wine session.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+
+# Starts one private, persistent wine session for the programs in directory $1 and warms it;
+# it ends when the calling script exits.
+start_wine() {
+  export WINEPREFIX="$PWD/$1/wine" WINEDEBUG=-all
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+  wine wineboot --init >/dev/null 2>&1
+  wineserver -w
+  wineserver -p
+  trap 'wineserver -k || true' EXIT
+  wine cmd /c exit
+  # Without wine32 a 32-bit program does not run at all, and says nothing with WINEDEBUG=-all.
+  local answer
+  answer=$(echo 5 | wine "$1/tribonacci.exe" | tr -d '\r')
+  if [ "$answer" != 13 ]; then
+    echo "wine cannot run the 32-bit program (is wine32 installed?)" >&2
+    exit 1
+  fi
+}
