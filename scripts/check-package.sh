@@ -35,7 +35,9 @@ answers_42() {
 
 # Fails unless the ELF program $1 is stripped.
 stripped_elf() {
-  if readelf -S "$1" | grep -q '\.symtab'; then die "$1 is not stripped"; fi
+  local sections
+  sections=$(readelf -S "$1")
+  if grep -q '\.symtab' <<<"$sections"; then die "$1 is not stripped"; fi
 }
 
 # Fails unless text file $1 is ASCII and every line of it ends as $2 says: lf or crlf.
@@ -54,30 +56,32 @@ line_ends() {
 # Fails unless notices file $1 (line ends $2) starts with the project's licence and names the
 # components in $3 (a list, one per line).
 check_notices() {
-  local component
+  local component text
   line_ends "$1" "$2"
-  tr -d '\r' <"$1" | head -n 30 | grep -qF 'Permission is hereby granted, free of charge' ||
+  text=$(tr -d '\r' <"$1")
+  grep -qF 'Permission is hereby granted, free of charge' <<<"$(head -n 30 <<<"$text")" ||
     die "$1 does not start with the MIT licence"
   while IFS= read -r component; do
-    tr -d '\r' <"$1" | grep -qxF "$component" || die "$1 has no section '$component'"
+    grep -qxF "$component" <<<"$text" || die "$1 has no section '$component'"
   done <<<"$3"
 }
 
 # Fails unless the copyright file $1 of a .deb is DEP-5 that names the components of Built-Using
 # $2 with their versions.
 check_copyright() {
-  local use
+  local use text
   python3 scripts/check_dep5.py "$1" || die "$1 is not a well-formed DEP-5 copyright file"
   grep -q '^Files: \*$' "$1" && grep -q '^License: MIT$' "$1" || die "$1 does not say MIT"
+  text=$(tr -s '\n ' '  ' <"$1")
   for use in $(sed 's/ (= \([^)]*\))/=\1/g; s/,//g' <<<"$2"); do
-    tr '\n' ' ' <"$1" | tr -s ' ' | grep -qF "Debian source package ${use%%=*} ${use#*=}" ||
+    grep -qF "Debian source package ${use%%=*} ${use#*=}" <<<"$text" ||
       die "$1 does not name ${use%%=*} ${use#*=}, as Built-Using does"
   done
 }
 
 # Checks the .deb $1 for architecture $2, then installs it, uses it and removes it again.
 check_deb() {
-  local deb=$1 arch=$2 listing files file built_using
+  local deb=$1 arch=$2 listing files file built_using shown
   echo "package: $deb"
   [ "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" = \
     "Package: tribonacci Version: $version Architecture: $arch " ] || die "$deb: wrong control fields"
@@ -96,7 +100,8 @@ check_deb() {
   answers_42 tribonacci
   stripped_elf /usr/bin/tribonacci
   check_copyright /usr/share/doc/tribonacci/copyright "$built_using"
-  man --warnings tribonacci 2>"$work/man.err" | grep -q 'print a term of the tribonacci sequence' ||
+  shown=$(man --warnings tribonacci 2>"$work/man.err")
+  grep -q 'print a term of the tribonacci sequence' <<<"$shown" ||
     die "man tribonacci does not show the manual page"
   [ ! -s "$work/man.err" ] || die "man tribonacci warns: $(cat "$work/man.err")"
   files=$(dpkg -L tribonacci | grep tribonacci)
@@ -136,7 +141,7 @@ check_zip() {
   unzip -q "$zip" -d "$work/zip"
   exe=$work/zip/tribonacci.exe
   cmp "$exe" build-release-win32/tribonacci.exe || die "the zip's program is not the one built"
-  i686-w64-mingw32-objdump -t "$exe" | grep -q 'no symbols' || die "$exe is not stripped"
+  grep -q 'no symbols' <<<"$(i686-w64-mingw32-objdump -t "$exe")" || die "$exe is not stripped"
   line_ends "$work/zip/LICENSE.txt" crlf
   diff <(tr -d '\r' <"$work/zip/LICENSE.txt") LICENSE >/dev/null || die "LICENSE.txt is not LICENSE"
   check_notices "$work/zip/NOTICES.txt" crlf "1. The mingw-w64 runtime (start-up code, CRT extensions, import libraries)
