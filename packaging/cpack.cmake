@@ -33,8 +33,9 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)  # dpkg would name the build machine's
+  if(TRIBONACCI_DEBIAN_ARCH)
+    # A cross build's, from its toolchain file: dpkg would name the build machine's.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TRIBONACCI_DEBIAN_ARCH})
   endif()
   if(NOT TRIBONACCI_STATIC)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

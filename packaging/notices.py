@@ -156,13 +156,16 @@ def components(files):
         binary = owner(path)
         source, version, built_using = package(binary)
         c = component_of(source, path)
-        entry = found.setdefault(c["name"], {**c, "files": set(), "packages": set(),
-                                             "built_using": set(), "copyright": None})
+        entry = found.setdefault(c["name"], {**c, "files": set(), "sources": set(),
+                                             "builders": set(), "copyright": None})
         entry["files"].add(os.path.basename(path))
-        entry["packages"].add((source, version))
-        uses = [u.strip() for u in built_using.split(",") if u.strip()]
-        upstream = [u for u in uses if re.match(c.get("upstream_source", "$^") + r" \(", u)]
-        entry["built_using"].update(upstream or [f"{source} (= {version})"])
+        # A cross compiler's package names the upstream sources it was built from.
+        uses = [re.fullmatch(r"(\S+) \(= (\S+)\)", u.strip()) for u in built_using.split(",")]
+        upstream = {(u.group(1), u.group(2)) for u in uses
+                    if u and re.fullmatch(c.get("upstream_source", "$^"), u.group(1))}
+        entry["sources"].update(upstream or {(source, version)})
+        if upstream:
+            entry["builders"].add((source, version))
         entry["copyright"] = entry["copyright"] or f"/usr/share/doc/{binary}/copyright"
     order = [c["name"] for c in COMPONENTS]
     return sorted(found.values(), key=lambda e: order.index(e["name"]))
@@ -177,7 +180,11 @@ def with_excerpts(entry):
 
 
 def source_line(entry):
-    return ", ".join(f"{s} {v}" for s, v in sorted(entry["packages"]))
+    """Returns the Debian source packages of ENTRY, with the one that built them if another."""
+    line = ", ".join(f"{s} {v}" for s, v in sorted(entry["sources"]))
+    if entry["builders"]:
+        line += ", built by " + ", ".join(f"{s} {v}" for s, v in sorted(entry["builders"]))
+    return line
 
 
 def labelled(label, text):
@@ -201,8 +208,9 @@ def notices_text(entries, licence, version):
         out += labelled("Linked in", " ".join(sorted(e["files"])))
         out += labelled("Quoted from", e["copyright"])
         if e.get("lgpl"):
-            fetch = "; ".join(f"apt-get source {s}={v}" for s, v in sorted(e["packages"]))
-            out += labelled("Source", f"that Debian source package ({fetch}, or "
+            fetch = "; ".join(f"apt-get source {s}={v}"
+                              for s, v in sorted(e["sources"]) + sorted(e["builders"]))
+            out += labelled("Source", f"those Debian source packages ({fetch}, or "
                             "https://snapshot.debian.org/), and, to rebuild the program and "
                             f"relink it with a changed library, tribonacci-{version}.tar.gz, "
                             "released beside it. The licence's text closes this file.")
@@ -277,7 +285,7 @@ def main():
     if args.copyright:
         write(args.copyright, copyright_dep5(entries, licence, args.version, args.maintainer))
     if args.built_using:
-        uses = sorted({u for e in entries for u in e["built_using"]})
+        uses = sorted({f"{s} (= {v})" for e in entries for s, v in e["sources"]})
         write(args.built_using, ", ".join(uses) + "\n")
     return 0
 

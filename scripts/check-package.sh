@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The package leg: builds every release artifact (scripts/release.sh) into dist/ and uses
 # each as a user would, in build-package/:
-#   - each .deb: control fields, file list, copyright file, lintian --pedantic; installed with
-#     apt-get (so it needs root), run, its manual page shown, removed without a trace;
-#   - the tarball and the zip: their files, licence and notices with the right line ends, the
-#     program run (the .exe under wine);
+#   - each .deb: control fields, file list, copyright file, lintian --pedantic, its program
+#     for the right machine and run (under qemu-user for ARM); the amd64 and i386 ones
+#     installed with apt-get (so it needs root), used, and removed without a trace;
+#   - the tarballs and the zip: their files, licence and notices with the right line ends, the
+#     program run (the .exe under wine, the ARM one under qemu-user);
 #   - the source tarball: unpacked into an empty folder, README's test command run there, and
 #     the release built from it, which must equal dist/ byte for byte;
 #   - reprotest: the release built twice from the source tarball, under a varied environment,
@@ -79,9 +80,28 @@ check_copyright() {
   done
 }
 
-# Checks the .deb $1 for architecture $2, then installs it, uses it and removes it again.
-check_deb() {
-  local deb=$1 arch=$2 listing files file built_using shown
+# Per Debian architecture: how file(1) names the machine of its programs, and the qemu-user
+# program that runs them on this one.
+declare -A file_machine=([amd64]="x86-64" [i386]="Intel 80386" [arm64]="ARM aarch64"
+  [armhf]="ARM, EABI5")
+declare -A emulator=([arm64]=qemu-aarch64 [armhf]=qemu-arm)
+
+# Fails unless $1 is a static ELF program for Debian architecture $2, stripped, that answers
+# 41773032 for 42 (under qemu-user on another machine).
+check_program() {
+  local described run=()
+  described=$(file -b "$1")
+  [[ $described == *"${file_machine[$2]}"*"statically linked"* ]] ||
+    die "$1 is not a static program for $2: $described"
+  stripped_elf "$1"
+  [ -z "${emulator[$2]:-}" ] || run=("${emulator[$2]}")
+  answers_42 "${run[@]}" "$1"
+}
+
+# Checks the .deb $1 for Debian architecture $2: its fields, files, copyright file and
+# lintian's view, and its program, run where it can be.
+check_deb_contents() {
+  local deb=$1 arch=$2 listing built_using unpacked=$work/deb-$2
   echo "package: $deb"
   [ "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" = \
     "Package: tribonacci Version: $version Architecture: $arch " ] || die "$deb: wrong control fields"
@@ -95,11 +115,17 @@ check_deb() {
     ./usr/share/doc/tribonacci/copyright ./usr/share/lintian/overrides/tribonacci \
     ./usr/share/man/man1/tribonacci.1.gz)" ] || die "$deb holds: $listing"
   lintian --pedantic --fail-on error,warning,info,pedantic --info "$deb"
-  apt-get install -y -qq "$PWD/$deb" >/dev/null
+  dpkg-deb -x "$deb" "$unpacked"
+  check_copyright "$unpacked/usr/share/doc/tribonacci/copyright" "$built_using"
+  check_program "$unpacked/usr/bin/tribonacci" "$arch"
+}
+
+# Installs the .deb $1, uses the program and its manual page, and removes it again.
+check_deb_installed() {
+  local files file shown
+  apt-get install -y -qq "$PWD/$1" >/dev/null
   [ "$(command -v tribonacci)" = /usr/bin/tribonacci ] || die "tribonacci is not /usr/bin/tribonacci"
   answers_42 tribonacci
-  stripped_elf /usr/bin/tribonacci
-  check_copyright /usr/share/doc/tribonacci/copyright "$built_using"
   shown=$(man --warnings tribonacci 2>"$work/man.err")
   grep -q 'print a term of the tribonacci sequence' <<<"$shown" ||
     die "man tribonacci does not show the manual page"
@@ -111,7 +137,7 @@ check_deb() {
   done
 }
 
-# Checks the tarball $1, unpacks it and runs its program.
+# Checks the tarball $1 for Debian architecture $2, unpacks it and runs its program.
 check_tarball() {
   local tarball=$1 top doc
   echo "package: $tarball"
@@ -119,10 +145,9 @@ check_tarball() {
   [ "$(tar -tzf "$tarball" | grep -v '/$' | sort)" = "$(printf "$top/%s\n" bin/tribonacci \
     share/doc/tribonacci/LICENSE share/doc/tribonacci/NOTICES share/man/man1/tribonacci.1)" ] ||
     die "$tarball holds other files"
-  mkdir "$work/tarball"
+  mkdir -p "$work/tarball"
   tar -xzf "$tarball" -C "$work/tarball"
-  answers_42 "$work/tarball/$top/bin/tribonacci"
-  stripped_elf "$work/tarball/$top/bin/tribonacci"
+  check_program "$work/tarball/$top/bin/tribonacci" "$2"
   mandoc -Tlint -Wall "$work/tarball/$top/share/man/man1/tribonacci.1"
   doc=$work/tarball/$top/share/doc/tribonacci
   cmp "$doc/LICENSE" LICENSE || die "$doc/LICENSE is not LICENSE"
@@ -218,9 +243,14 @@ version=$(sed -n 's/^tribonacci_\(.*\)_amd64\.deb$/\1/p' <(ls dist))
 [ -n "$version" ] || die "no amd64 package in dist/"
 (cd dist && sha256sum -c SHA256SUMS)
 sums_in_c_order dist/SHA256SUMS
-check_deb "dist/tribonacci_${version}_amd64.deb" amd64
-check_deb "dist/tribonacci_${version}_i386.deb" i386
-check_tarball "dist/tribonacci-${version}-Linux-x86_64.tar.gz"
+for arch in amd64 i386 arm64 armhf; do
+  check_deb_contents "dist/tribonacci_${version}_$arch.deb" $arch
+done
+for arch in amd64 i386; do  # this machine runs these; apt-get refuses the others
+  check_deb_installed "dist/tribonacci_${version}_$arch.deb"
+done
+check_tarball "dist/tribonacci-${version}-Linux-x86_64.tar.gz" amd64
+check_tarball "dist/tribonacci-${version}-Linux-aarch64.tar.gz" arm64
 check_zip "dist/tribonacci-${version}-win32.zip"
 check_source_tarball "dist/tribonacci-${version}.tar.gz"
 check_reprotest "dist/tribonacci-${version}.tar.gz"

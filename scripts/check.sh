@@ -2,7 +2,10 @@
 # Builds and checks the program one way; .ci/run runs every leg. Each configuration is a
 # preset of CMakePresets.json, built in build-<preset>/.
 #
-#   scripts/check.sh linux32    whole test suite, 32-bit Linux (-m32), in build-linux32/
+#   scripts/check.sh linux32    whole test suite, 32-bit x86 Linux, run natively, build-linux32/
+#   scripts/check.sh arm64      whole test suite, 64-bit ARM Linux under qemu-aarch64, build-arm64/
+#   scripts/check.sh armhf      whole test suite, 32-bit ARM Linux under qemu-arm, build-armhf/
+#   scripts/check.sh s390x      whole test suite, big-endian s390x under qemu-s390x, build-s390x/
 #   scripts/check.sh win32      whole test suite, 32-bit Windows under wine, in build-win32/
 #   scripts/check.sh sanitize   whole test suite with AddressSanitizer and UBSan, build-sanitize/
 #   scripts/check.sh fuzz [S]   the reader's fuzz target for S seconds (default 60), build-fuzz/
@@ -50,7 +53,7 @@ memcheck_inputs() {
 }
 
 case "${1:-}" in
-  linux32 | sanitize)
+  linux32 | arm64 | armhf | s390x | sanitize)
     build "$1"
     run_tests "$1"
     ;;
@@ -90,7 +93,7 @@ case "${1:-}" in
     scripts/check-package.sh
     ;;
   *)
-    echo "usage: $0 linux32|win32|sanitize|fuzz [seconds]|valgrind|lint|mutants|package" >&2
+    echo "usage: $0 linux32|arm64|armhf|s390x|win32|sanitize|fuzz [S]|valgrind|lint|mutants|package" >&2
     exit 2
     ;;
 esac

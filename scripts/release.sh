@@ -5,7 +5,10 @@
 #   tribonacci-<version>-win32.zip            32-bit and 64-bit Windows
 #   tribonacci_<version>_amd64.deb            Debian, Ubuntu (64-bit)
 #   tribonacci_<version>_i386.deb             Debian, Ubuntu (32-bit)
+#   tribonacci_<version>_arm64.deb            Debian, Ubuntu, Raspberry Pi OS (64-bit ARM)
+#   tribonacci_<version>_armhf.deb            Debian, Raspberry Pi OS (32-bit ARM, ARMv7)
 #   tribonacci-<version>-Linux-x86_64.tar.gz  any 64-bit Linux
+#   tribonacci-<version>-Linux-aarch64.tar.gz any 64-bit ARM Linux
 #   tribonacci-<version>.tar.gz               the source: the last commit's tracked files
 #                                             (made only in a git checkout)
 #
@@ -66,7 +69,7 @@ if [ -e .git ]; then
   git archive --format=tar --prefix="tribonacci-$version/" HEAD |
     gzip -9n >"$out/tribonacci-$version.tar.gz"
 fi
-for preset in release release-linux32 release-win32; do
+for preset in release release-linux32 release-arm64 release-armhf release-win32; do
   rm -rf "build-$preset/packages"
   cmake --workflow --preset "$preset"
   find "build-$preset/packages" -maxdepth 1 -type f \

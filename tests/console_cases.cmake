@@ -41,6 +41,9 @@ function(console_case name)
   endif()
   add_test(NAME console.${name}
            COMMAND ${CMAKE_COMMAND} ${defines} -P ${CMAKE_CURRENT_SOURCE_DIR}/run_console_case.cmake)
+  if(c_STDOUT_AS)
+    set_tests_properties(console.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
+  endif()
 endfunction()
 
 # The messages as README.md lists them, so that the program and its documentation agree.

@@ -8,7 +8,8 @@
 #
 # EXPECT_STDOUT and EXPECT_STDERR are one line each, given without its newline; empty means
 # nothing at all is written. With OUTPUT_FILE, standard output goes there and is not checked;
-# with STDOUT_AS the WITH_STDOUT program starts it on a failing standard output. REASON names
+# with STDOUT_AS the WITH_STDOUT program starts it on a failing standard output, and a case
+# that this machine cannot make prints "skipped: <why>" and passes. REASON names
 # an errno whose message, as the ERRNO_TEXT program prints it, ends the expected stderr line
 # after ": ". CRLF_OK accepts "\r\n" as a line end, as a Windows console program writes it.
 #
@@ -25,7 +26,8 @@ endif()
 
 set(launcher ${EMULATOR})
 if(STDOUT_AS)
-  set(launcher "${WITH_STDOUT}" ${STDOUT_AS})
+  # with_stdout, a program of the target too, starts the emulator on the failing output.
+  set(launcher ${EMULATOR} "${WITH_STDOUT}" ${STDOUT_AS} ${EMULATOR})
 endif()
 
 if(DEFINED REASON)
@@ -44,6 +46,13 @@ execute_process(
   OUTPUT_FILE "${OUTPUT_FILE}"
   ERROR_FILE "${scratch}.err"
   RESULT_VARIABLE status)
+
+if(STDOUT_AS AND status EQUAL 77)
+  # with_stdout cannot make that standard output on this machine: ctest counts it skipped.
+  file(READ "${scratch}.err" why)
+  message("skipped: ${why}")
+  return()
+endif()
 
 # Sets OUT to the text of FILE with its line ends spelled out as \n (and \r).
 function(read_shown file out)

@@ -1,10 +1,12 @@
 // with_stdout - runs a program with a standard output that fails in a chosen way (Linux).
 //
-// Usage: with_stdout closed|sealed|close_fails PROGRAM [ARG...]
+// Usage: with_stdout closed|sealed|close_fails PROGRAM [ARG...]   (PROGRAM found on PATH too,
+//        so that an emulator can run a program built for another machine)
 //   closed       standard output is closed, as "PROGRAM >&-" starts it: writes fail with EBADF
 //   sealed       standard output is a memory file sealed against writing: writes fail with EPERM
 //   close_fails  writes succeed, but closing descriptor 1 fails with EIO, as a file system that
 //                reports errors only at close does (a seccomp filter, kept across exec)
+// Exits 77 when this machine cannot make the output asked for, 2 on a usage or exec error.
 //
 // SPDX-FileCopyrightText: 2026 the tribonacci authors
 // SPDX-License-Identifier: MIT
@@ -67,27 +69,42 @@ bool fail_close_of_stdout() {
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// Prepares standard output as MODE asks; returns false for an unknown mode or a failure.
-bool prepare(const char* mode) {
-  if (std::strcmp(mode, "closed") == 0) return close(STDOUT_FILENO) == 0;
-  if (std::strcmp(mode, "sealed") == 0) return seal_stdout();
-  if (std::strcmp(mode, "close_fails") == 0) return fail_close_of_stdout();
-  return false;
+// A way to start the program, and how it is made, for the message when it cannot be.
+struct Mode {
+  const char* name;
+  bool (*make)();
+  const char* how;
+};
+
+const Mode modes[] = {
+    {"closed", [] { return close(STDOUT_FILENO) == 0; }, "close(1)"},
+    {"sealed", seal_stdout, "a write-sealed memfd"},
+    {"close_fails", fail_close_of_stdout, "a seccomp filter (qemu-user refuses them)"},
+};
+
+// Returns the mode called NAME, or null.
+const Mode* find_mode(const char* name) {
+  for (const Mode& mode : modes) {
+    if (std::strcmp(mode.name, name) == 0) return &mode;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  const Mode* mode = argc < 3 ? nullptr : find_mode(argv[1]);
+  if (!mode) {
     std::fprintf(stderr, "usage: with_stdout closed|sealed|close_fails PROGRAM [ARG...]\n");
     return 2;
   }
-  if (!prepare(argv[1])) {
-    std::fprintf(stderr, "with_stdout: cannot make a %s standard output: %s\n", argv[1],
-                 std::strerror(errno));
-    return 2;
+  if (!mode->make()) {
+    // 77: the test cannot be made here, which the caller reports as skipped.
+    std::fprintf(stderr, "with_stdout: cannot make a %s standard output here, with %s: %s\n",
+                 mode->name, mode->how, std::strerror(errno));
+    return 77;
   }
-  execv(argv[2], argv + 2);
+  execvp(argv[2], argv + 2);
   std::perror("with_stdout: exec");
   return 2;
 }

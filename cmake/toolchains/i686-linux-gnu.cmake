@@ -1,14 +1,8 @@
-# 32-bit Linux programs (-m32), which run natively on an x86-64 host with multilib.
+# 32-bit x86 Linux programs, which run natively on an x86-64 host.
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
-set(CMAKE_SYSTEM_NAME Linux)
+set(TRIBONACCI_TRIPLET i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(CMAKE_C_COMPILER gcc)
-set(CMAKE_CXX_COMPILER g++)
-set(CMAKE_C_FLAGS_INIT -m32)
-set(CMAKE_CXX_FLAGS_INIT -m32)
-set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
-
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE NEVER)
+set(TRIBONACCI_DEBIAN_ARCH i386)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

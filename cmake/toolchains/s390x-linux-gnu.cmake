@@ -1,0 +1,9 @@
+# 64-bit IBM Z Linux programs (s390x), big-endian, run under qemu-s390x when testing.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+set(TRIBONACCI_TRIPLET s390x-linux-gnu)
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+set(TRIBONACCI_QEMU qemu-s390x)
+set(TRIBONACCI_DEBIAN_ARCH s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
