@@ -2,7 +2,8 @@
 # The package leg: builds every release artifact (scripts/release.sh) into dist/ and uses
 # each as a user would, in build-package/:
 #   - each .deb: control fields, file list, copyright file, lintian --pedantic, its program
-#     for the right machine and run (under qemu-user for ARM); the amd64 and i386 ones
+#     for the right machine, static and hardened (readelf), and run (under qemu-user for
+#     ARM); the amd64 and i386 ones
 #     installed with apt-get (so it needs root), used, and removed without a trace;
 #   - the tarballs and the zip: their files, licence and notices with the right line ends, the
 #     program run (the .exe under wine, the ARM one under qemu-user);
@@ -85,6 +86,24 @@ check_copyright() {
 declare -A file_machine=([amd64]="x86-64" [i386]="Intel 80386" [arm64]="ARM aarch64"
   [armhf]="ARM, EABI5")
 declare -A emulator=([arm64]=qemu-aarch64 [armhf]=qemu-arm)
+# The architectures whose C library starts a static PIE (the others have no rcrt1.o).
+declare -A static_pie=([amd64]=1 [i386]=1 [arm64]=1)
+
+# Fails unless the ELF program $1 for Debian architecture $2 is hardened: static (no INTERP),
+# full RELRO, and where the C library allows a static PIE, a PIE (type DYN) bound at once.
+check_hardened() {
+  local header segments dynamic
+  header=$(readelf -hW "$1")
+  segments=$(readelf -lW "$1")
+  dynamic=$(readelf -dW "$1")
+  if grep -q 'INTERP' <<<"$segments"; then die "$1 asks for a program interpreter: not static"; fi
+  grep -q 'GNU_RELRO' <<<"$segments" || die "$1 has no GNU_RELRO segment"
+  if [ -n "${static_pie[$2]:-}" ]; then
+    grep -q 'Type: *DYN' <<<"$header" || die "$1 is not position-independent"
+    grep -Eq 'FLAGS_1.*Flags:.*\bNOW\b' <<<"$dynamic" && grep -Eq 'FLAGS_1.*\bPIE\b' <<<"$dynamic" ||
+      die "$1 lacks PIE or NOW in FLAGS_1"
+  fi
+}
 
 # Fails unless $1 is a static ELF program for Debian architecture $2, stripped, that answers
 # 41773032 for 42 (under qemu-user on another machine).
@@ -94,6 +113,7 @@ check_program() {
   [[ $described == *"${file_machine[$2]}"*"statically linked"* ]] ||
     die "$1 is not a static program for $2: $described"
   stripped_elf "$1"
+  check_hardened "$1" "$2"
   [ -z "${emulator[$2]:-}" ] || run=("${emulator[$2]}")
   answers_42 "${run[@]}" "$1"
 }
