@@ -11,22 +11,29 @@
 #
 #   tribonacci_harden(TARGET...)     the compile flags, for the targets of the program's code
 #   tribonacci_link_program(TARGET)  static (TRIBONACCI_STATIC) or dynamic, and the link flags
+#   TRIBONACCI_LINK                  how it is linked: static-pie, static, pie or plain
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 option(TRIBONACCI_HARDEN "Build the program with stack protection, fortified calls, PIE, RELRO"
        ON)
 
+# TRIBONACCI_LINK: how the program is linked, static-pie, static, pie or plain.
+set(TRIBONACCI_LINK plain)
 if(TRIBONACCI_HARDEN AND NOT WIN32)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
-                  OUTPUT_VARIABLE rcrt1 OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(IS_ABSOLUTE "${rcrt1}")
-    set(TRIBONACCI_STATIC_PIE ON)
-  else()
-    set(TRIBONACCI_STATIC_PIE OFF)
-  endif()
-  message(STATUS "Static PIE (rcrt1.o): ${TRIBONACCI_STATIC_PIE}")
+  set(TRIBONACCI_LINK pie)
 endif()
+if(TRIBONACCI_STATIC)
+  set(TRIBONACCI_LINK static)
+  if(TRIBONACCI_HARDEN AND NOT WIN32)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
+                    OUTPUT_VARIABLE rcrt1 OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(IS_ABSOLUTE "${rcrt1}")  # else the compiler prints the name alone
+      set(TRIBONACCI_LINK static-pie)
+    endif()
+  endif()
+endif()
+message(STATUS "The program is linked ${TRIBONACCI_LINK}")
 
 # Compiles TARGETS with the hardening flags.
 function(tribonacci_harden)
@@ -40,18 +47,12 @@ function(tribonacci_harden)
   endforeach()
 endfunction()
 
-# Links the program TARGET statically or dynamically, hardened unless TRIBONACCI_HARDEN is off.
+# Links the program TARGET as TRIBONACCI_LINK says, with full RELRO when hardened.
 function(tribonacci_link_program target)
-  set(harden OFF)
   if(TRIBONACCI_HARDEN AND NOT WIN32)
-    set(harden ON)
     target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
   endif()
-  if(TRIBONACCI_STATIC AND harden AND TRIBONACCI_STATIC_PIE)
-    target_link_options(${target} PRIVATE -static-pie)
-  elseif(TRIBONACCI_STATIC)
-    target_link_options(${target} PRIVATE -static)
-  elseif(harden)
-    target_link_options(${target} PRIVATE -pie)
+  if(TRIBONACCI_LINK MATCHES "^(static-pie|static|pie)$")
+    target_link_options(${target} PRIVATE -${TRIBONACCI_LINK})
   endif()
 endfunction()

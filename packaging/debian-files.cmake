@@ -25,7 +25,12 @@ endif()
 file(REMOVE ${doc}/LICENSE ${doc}/NOTICES)
 configure_file(${copyright} ${doc}/copyright COPYONLY)
 set(overrides ${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME})
-configure_file(${source}/lintian-overrides ${overrides} COPYONLY)
+if(CPACK_TRIBONACCI_LINK STREQUAL "static-pie")
+  set(LINTIAN_STATIC_TAG shared-library-lacks-prerequisites)
+else()
+  set(LINTIAN_STATIC_TAG statically-linked-binary)
+endif()
+configure_file(${source}/lintian-overrides.in ${overrides} @ONLY)
 
 # Writes FILE gzipped, with no name or time in the header, to OUTPUT.
 function(gzip_to file output)
