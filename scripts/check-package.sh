@@ -110,7 +110,7 @@ check_hardened() {
 check_program() {
   local described run=()
   described=$(file -b "$1")
-  [[ $described == *"${file_machine[$2]}"*"statically linked"* ]] ||
+  [[ $described == *"${file_machine[$2]}"* && $described =~ (statically|static-pie)\ linked ]] ||
     die "$1 is not a static program for $2: $described"
   stripped_elf "$1"
   check_hardened "$1" "$2"
