@@ -234,7 +234,8 @@ def field(text):
 
 
 def copyright_dep5(entries, licence, version, maintainer):
-    mit = licence.split("\n\n", 2)[2]  # the text after the title and the copyright line
+    _, holder, mit = licence.split("\n\n", 2)  # "MIT License", "Copyright (c) ...", the text
+    holder = re.sub(r"^Copyright \(c\) ", "", holder.strip())
     listed = []
     for e in entries:
         said = (f"{e['name']}, from Debian source package {source_line(e)} "
@@ -250,7 +251,7 @@ def copyright_dep5(entries, licence, version, maintainer):
            *[" " + line for line in listed],
            " .", " Their sources are those packages; tribonacci's own, to rebuild and relink",
            f" the program, is tribonacci-{version}.tar.gz.", "",
-           "Files: *", "Copyright: 2026 the tribonacci authors", "License: MIT", "",
+           "Files: *", f"Copyright: {holder}", "License: MIT", "",
            "License: MIT", field(mit.rstrip())]
     for e in entries:
         for name, parts, closing in e.get("dep5", []):

@@ -175,6 +175,25 @@ check_tarball() {
 2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
 }
 
+# Fails unless $1 is the Windows guide: ASCII with CRLF line ends, starting with how to run
+# the program from a console, naming the oldest Windows as README does, and ending with the
+# manual page; not the developer README.
+check_guide() {
+  local text oldest
+  line_ends "$1" crlf
+  text=$(tr -d '\r' <"$1")
+  [ "$(head -n 1 <<<"$text")" = "tribonacci for Windows" ] || die "$1 is not the Windows guide"
+  grep -qxF '    echo 42 | tribonacci.exe' <<<"$(sed -n '1,/^No prompt$/p' <<<"$text")" ||
+    die "$1 does not start with running the program from a console"
+  oldest=$(grep -oE 'Windows [A-Za-z0-9 ]+ \([0-9]+\.[0-9]+\) or later' README.md | head -n 1)
+  oldest=${oldest% (*}
+  grep -qF "$oldest or later" <<<"$(tr '\n' ' ' <<<"$text" | tr -s ' ')" ||
+    die "$1 does not say '$oldest or later', as README does"
+  grep -qF 'print a term of the tribonacci sequence modulo 100000007' <<<"$text" ||
+    die "$1 does not hold the manual page"
+  if grep -qF 'cmake -S . -B build' <<<"$text"; then die "$1 is the developer README"; fi
+}
+
 # Checks the zip $1, unpacks it into an empty folder and runs the program there under wine.
 check_zip() {
   local zip=$1 exe
@@ -187,6 +206,7 @@ check_zip() {
   exe=$work/zip/tribonacci.exe
   cmp "$exe" build-release-win32/tribonacci.exe || die "the zip's program is not the one built"
   grep -q 'no symbols' <<<"$(i686-w64-mingw32-objdump -t "$exe")" || die "$exe is not stripped"
+  check_guide "$work/zip/README.txt"
   line_ends "$work/zip/LICENSE.txt" crlf
   diff <(tr -d '\r' <"$work/zip/LICENSE.txt") LICENSE >/dev/null || die "LICENSE.txt is not LICENSE"
   check_notices "$work/zip/NOTICES.txt" crlf "1. The mingw-w64 runtime (start-up code, CRT extensions, import libraries)

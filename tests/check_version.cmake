@@ -1,8 +1,8 @@
 # Fails unless PROGRAM, a Windows executable, carries version information for VERSION
 # (major.minor.patch): the numeric file and product versions, and the strings that
-# Explorer's Properties -> Details shows.
+# Explorer's Properties -> Details shows, the copyright line COPYRIGHT among them.
 #
-#   cmake -DWINDRES=... -DPROGRAM=... -DVERSION=1.2.3 -P check_version.cmake
+#   cmake -DWINDRES=... -DPROGRAM=... -DVERSION=1.2.3 -DCOPYRIGHT=... -P check_version.cmake
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -25,11 +25,13 @@ foreach(field FILEVERSION PRODUCTVERSION)
   endif()
 endforeach()
 foreach(pair "FileVersion=${VERSION}" "ProductVersion=${VERSION}" "ProductName=tribonacci"
-             "InternalName=tribonacci" "OriginalFilename=tribonacci.exe")
+             "InternalName=tribonacci" "OriginalFilename=tribonacci.exe"
+             "LegalCopyright=${COPYRIGHT}")
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 value)
-  if(NOT rc MATCHES "VALUE \"${name}\", \"${value}\"\n")
+  string(REGEX REPLACE "([][()+*.?^$\\])" "\\\\\\1" pattern "${value}")
+  if(NOT rc MATCHES "VALUE \"${name}\", \"${pattern}\"\n")
     string(APPEND failures "${name} is not \"${value}\"\n")
   endif()
 endforeach()
