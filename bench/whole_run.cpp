@@ -1,9 +1,12 @@
-// whole_run - times whole runs of two programs side by side, each fed the same input file.
+// whole_run - one trial of whole runs of several programs, in equal page-cache states.
 //
-// Usage: whole_run RUNS INPUT PROGRAM_A PROGRAM_B
-// Runs A, B, A, B, ... RUNS times each, standard input from INPUT and standard output to
-// /dev/null, and prints each program's median wall time and the median of the pairwise
-// ratios A/B. Linux only (posix_spawn).
+// Usage: whole_run ROUNDS INPUT REFERENCE PROGRAM...
+// First drops every program file from the page cache and runs each once, so that all are
+// paged in the same way (4 KiB pages, as an installed program is after a reboot). Then runs
+// ROUNDS rounds, each running every program once in a new shuffled order, standard input
+// from INPUT and standard output to /dev/null. Prints, for each PROGRAM, the median over
+// the rounds of its wall time divided by REFERENCE's in the same round, and the median
+// wall times. Linux only (posix_spawn, posix_fadvise).
 //
 // SPDX-FileCopyrightText: 2026 the tribonacci authors
 // SPDX-License-Identifier: MIT
@@ -16,11 +19,29 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <random>
 #include <vector>
 
 extern char** environ;
 
 namespace {
+
+// Prints MESSAGE about PROGRAM with errno's text and exits the driver.
+[[noreturn]] void die(const char* program, const char* message) {
+  std::fprintf(stderr, "whole_run: %s: ", program);
+  std::perror(message);
+  std::exit(1);
+}
+
+// Writes back and drops PROGRAM's pages from the page cache.
+void evict(const char* program) {
+  const int fd = open(program, O_RDONLY);
+  if (fd < 0) die(program, "open");
+  if (fdatasync(fd) != 0) die(program, "fdatasync");
+  if (posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) die(program, "posix_fadvise");
+  close(fd);
+}
 
 // Returns the wall time in seconds of one run of PROGRAM with standard input from INPUT;
 // exits the driver if the run cannot be made or fails.
@@ -32,16 +53,13 @@ double run_once(const char* program, const char* input) {
   char* argv[] = {const_cast<char*>(program), nullptr};
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  if (posix_spawn(&pid, program, &files, nullptr, argv, environ) != 0) {
-    std::perror(program);
-    std::exit(1);
-  }
+  if (posix_spawn(&pid, program, &files, nullptr, argv, environ) != 0) die(program, "spawn");
   int status = 0;
   waitpid(pid, &status, 0);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   posix_spawn_file_actions_destroy(&files);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", program, status);
+    std::fprintf(stderr, "whole_run: %s failed (status %d)\n", program, status);
     std::exit(1);
   }
   return elapsed.count();
@@ -57,23 +75,34 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: whole_run RUNS INPUT PROGRAM_A PROGRAM_B\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: whole_run ROUNDS INPUT REFERENCE PROGRAM...\n");
     return 2;
   }
-  const int runs = std::atoi(argv[1]);
-  if (runs < 1) {
-    std::fprintf(stderr, "whole_run: RUNS must be a positive count\n");
+  const int rounds = std::atoi(argv[1]);
+  if (rounds < 1) {
+    std::fprintf(stderr, "whole_run: ROUNDS must be a positive count\n");
     return 2;
   }
-  std::vector<double> a, b, ratio;
-  for (int i = 0; i < runs; ++i) {
-    a.push_back(run_once(argv[3], argv[2]));
-    b.push_back(run_once(argv[4], argv[2]));
-    ratio.push_back(a.back() / b.back());
+  const char* input = argv[2];
+  const std::vector<const char*> programs(argv + 3, argv + argc);  // the reference first
+  for (const char* program : programs) evict(program);
+  for (const char* program : programs) run_once(program, input);
+
+  std::vector<std::size_t> order(programs.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937 shuffle{std::random_device{}()};
+  std::vector<std::vector<double>> times(programs.size()), ratios(programs.size());
+  std::vector<double> round(programs.size());
+  for (int r = 0; r < rounds; ++r) {
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (const std::size_t i : order) round[i] = run_once(programs[i], input);
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      times[i].push_back(round[i]);
+      ratios[i].push_back(round[i] / round[0]);
+    }
   }
-  std::printf("A %-40s median %8.1f us\n", argv[3], median(a) * 1e6);
-  std::printf("B %-40s median %8.1f us\n", argv[4], median(b) * 1e6);
-  std::printf("A/B median of %d pairwise ratios: %.3f\n", runs, median(ratio));
+  for (std::size_t i = 0; i < programs.size(); ++i)
+    std::printf("%s %.4f %.1f\n", programs[i], median(ratios[i]), median(times[i]) * 1e6);
   return 0;
 }

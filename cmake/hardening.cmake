@@ -11,6 +11,9 @@
 #
 #   tribonacci_harden(TARGET...)     the compile flags, for the targets of the program's code
 #   tribonacci_link_program(TARGET)  static (TRIBONACCI_STATIC) or dynamic, and the link flags
+#   tribonacci_trim(TARGET...)       no exception handling, a section per function and datum,
+#                                    and the program linked without the sections it never
+#                                    reaches
 #   TRIBONACCI_LINK                  how it is linked: static-pie, static, pie or plain
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
@@ -56,3 +59,24 @@ function(tribonacci_link_program target)
     target_link_options(${target} PRIVATE -${TRIBONACCI_LINK})
   endif()
 endfunction()
+
+# Compiles TARGETS without exception handling (the program throws and catches nothing, so it
+# needs no personality routine: mingw-w64's headers would otherwise have every noexcept call of
+# malloc bring in the C++ runtime's whole exception machinery) and with a section per function
+# and datum, and links the executables among them without the sections that nothing reaches:
+# less image to map and relocate at start.
+function(tribonacci_trim)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE -fno-exceptions -ffunction-sections -fdata-sections)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE -Wl,--gc-sections)
+    endif()
+  endforeach()
+endfunction()
+
+# For the whole-run benchmark, which links its floor the same way and says how.
+set(TRIBONACCI_LINK_USED ${TRIBONACCI_LINK} CACHE INTERNAL "How the program is linked")

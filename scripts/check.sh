@@ -71,7 +71,7 @@ case "${1:-}" in
   valgrind)
     build dynamic
     memcheck_inputs
-    for test in term_evaluator_test index_reader_test; do
+    for test in term_evaluator_test index_reader_test node_arena_test; do
       "${memcheck[@]}" "build-dynamic/tests/$test"
     done
     ;;

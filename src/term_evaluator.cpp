@@ -8,8 +8,11 @@
 #include "term_evaluator.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
-#include <memory_resource>
+#include <utility>
+
+#include "node_arena.h"
 
 #ifdef TRIBONACCI_PROBE
 #include <algorithm>
@@ -22,14 +25,12 @@ namespace {
 
 constexpr std::int64_t M = 100000007;
 
-// Node storage: one evaluation stores at most about 150 entries and this holds about 1600,
-// so a run never calls into the heap for the table; a long-lived caller spills to the heap.
-alignas(std::max_align_t) unsigned char arena[64 * 1024];
-std::pmr::monotonic_buffer_resource pool{arena, sizeof arena};
-
 // Index -> term; 0 marks a term not computed yet. Nodes never move, so a reference to an
-// entry survives the insertions made while its term is being computed.
-std::pmr::map<std::int32_t, std::int32_t> D{&pool};
+// entry survives the insertions made while its term is being computed. They live in the
+// static node arena, which a long-lived caller outgrows into the heap.
+std::map<std::int32_t, std::int32_t, std::less<std::int32_t>,
+         node_arena::Allocator<std::pair<const std::int32_t, std::int32_t>>>
+    D;
 
 // References to entries of D, cached by a hash of the index. A computation visits a few
 // indices near n/2 several times each; a hit serves such a repeat visit without searching
@@ -98,7 +99,7 @@ std::uint64_t invocations() { return calls; }
 
 void reset() {
   D.clear();
-  pool.release();
+  node_arena::reset();
   std::fill(std::begin(recent), std::end(recent), Recent{});
   calls = 0;
 }
