@@ -29,7 +29,9 @@ endif()
 if(TRIBONACCI_STATIC)
   set(TRIBONACCI_LINK static)
   if(TRIBONACCI_HARDEN AND NOT WIN32)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
+    # Where the link looks: a toolchain's -B options name the C library's start-up files.
+    separate_arguments(link_flags NATIVE_COMMAND "${CMAKE_EXE_LINKER_FLAGS}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${link_flags} -print-file-name=rcrt1.o
                     OUTPUT_VARIABLE rcrt1 OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(IS_ABSOLUTE "${rcrt1}")  # else the compiler prints the name alone
       set(TRIBONACCI_LINK static-pie)

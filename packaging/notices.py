@@ -33,7 +33,7 @@ LGPL = "/usr/share/common-licenses/LGPL-2.1"
 COMPONENTS = [
     {
         "name": "The GNU C Library",
-        "source": r"glibc|cross-toolchain-base.*",
+        "source": r"glibc",
         "upstream_source": r"glibc",
         "upstream": "https://www.gnu.org/software/libc/",
         "licence": "LGPL-2.1-or-later; the parts from 4.4 BSD under the BSD licence below",
@@ -52,7 +52,7 @@ COMPONENTS = [
     },
     {
         "name": "GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)",
-        "source": r"gcc-\d+(-cross.*)?|gcc-mingw-w64",
+        "source": r"gcc-\d+|gcc-mingw-w64",
         "upstream_source": r"gcc-\d+",
         "upstream": "https://gcc.gnu.org/",
         "licence": "GPL-3.0-or-later WITH GCC-exception-3.1; the GPL's text is at "
@@ -111,19 +111,35 @@ def query(*args):
     return done.stdout if done.returncode == 0 else None
 
 
+def first_owner(answer):
+    """Returns the first package, with its architecture if dpkg names one, of a dpkg -S ANSWER
+    ("libc6-dev:arm64: /usr/lib/aarch64-linux-gnu/libc.a")."""
+    packages = answer.split("\n")[0].rsplit(": ", 1)[0]
+    return packages.split(",")[0].strip()
+
+
 def owner(path):
-    """Returns the Debian binary package that holds PATH."""
+    """Returns the Debian binary package that holds PATH, as NAME:ARCH where it is installed
+    for several architectures. Fails on a cross compiler's copy of a runtime (*-cross), which
+    Debian does not update with its stable releases."""
     for candidate in (path, os.path.realpath(path)):
         found = query("-S", candidate)
         if found:
-            return found.split(":")[0].split(",")[0].strip()
+            binary = first_owner(found)
+            if binary.split(":")[0].endswith("-cross"):
+                fail(f"{path} comes from {binary}, a cross compiler's copy of the runtime: "
+                     "link the target architecture's own package instead")
+            return binary
     fail(f"no Debian package holds {path}, which the link took in")
 
 
 def package(name):
     """Returns (source package, source version, Built-Using) of binary package NAME."""
-    fields = query("-W", "-f", "${source:Package}\t${source:Version}\t${Built-Using}", name)
-    source, version, built_using = fields.split("\t")
+    fields = query("-W", "-f", "${source:Package}\t${source:Version}\t${Built-Using}\n", name)
+    records = fields.splitlines() if fields else []
+    if len(records) != 1:
+        fail(f"dpkg-query names {len(records)} installed packages {name}, not one")
+    source, version, built_using = records[0].split("\t")
     return source, version, built_using
 
 
@@ -166,7 +182,8 @@ def components(files):
         entry["sources"].update(upstream or {(source, version)})
         if upstream:
             entry["builders"].add((source, version))
-        entry["copyright"] = entry["copyright"] or f"/usr/share/doc/{binary}/copyright"
+        doc = binary.split(":")[0]  # one folder for every architecture of a package
+        entry["copyright"] = entry["copyright"] or f"/usr/share/doc/{doc}/copyright"
     order = [c["name"] for c in COMPONENTS]
     return sorted(found.values(), key=lambda e: order.index(e["name"]))
 

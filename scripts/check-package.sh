@@ -140,6 +140,19 @@ check_deb_contents() {
   check_program "$unpacked/usr/bin/tribonacci" "$arch"
 }
 
+# Fails unless the .debs of the architectures in the arguments link the same point releases
+# of the C library and GCC's runtime as the amd64 one: the same Built-Using.
+same_runtime_as_amd64() {
+  local arch native
+  native=$(dpkg-deb -f "dist/tribonacci_${version}_amd64.deb" Built-Using)
+  for arch in "$@"; do
+    [ "$(dpkg-deb -f "dist/tribonacci_${version}_$arch.deb" Built-Using)" = "$native" ] ||
+      die "the $arch package is built using $(dpkg-deb -f "dist/tribonacci_${version}_$arch.deb" \
+        Built-Using), not $native as the amd64 one"
+  done
+  echo "package: the $* packages link the amd64 one's runtime: $native"
+}
+
 # Installs the .deb $1, uses the program and its manual page, and removes it again.
 check_deb_installed() {
   local files file shown
@@ -286,6 +299,7 @@ sums_in_c_order dist/SHA256SUMS
 for arch in amd64 i386 arm64 armhf; do
   check_deb_contents "dist/tribonacci_${version}_$arch.deb" $arch
 done
+same_runtime_as_amd64 i386 arm64 armhf
 for arch in amd64 i386; do  # this machine runs these; apt-get refuses the others
   check_deb_installed "dist/tribonacci_${version}_$arch.deb"
 done

@@ -5,4 +5,5 @@
 set(TRIBONACCI_TRIPLET i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(TRIBONACCI_DEBIAN_ARCH i386)
+set(TRIBONACCI_RUNTIME multiarch)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
