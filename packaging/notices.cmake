@@ -1,5 +1,6 @@
 # Release builds: the licence, and the notices of the runtime code that the link put into the
-# static program, found from the linker's map (packaging/notices.py), for the packages to carry.
+# static program, found from the linker's map (packaging/notices.py), for the packages to carry;
+# and from the same scan, a bill of materials of each artifact, for the release to put beside it.
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -25,6 +26,30 @@ else()
               --built-using ${PROJECT_BINARY_DIR}/built-using)
   set(destination ${CMAKE_INSTALL_DOCDIR})
 endif()
+
+# The artifacts that ship the program, as cpack names them, each with a bill of materials.
+if(WIN32)
+  set(artifacts ${PROJECT_NAME}-${PROJECT_VERSION}-win32.zip)
+else()
+  set(arch ${TRIBONACCI_DEBIAN_ARCH})  # a cross build's, from its toolchain file
+  if(NOT arch)
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  set(artifacts ${PROJECT_NAME}_${PROJECT_VERSION}_${arch}.deb
+      ${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}.tar.gz)
+endif()
+set(epoch ${TRIBONACCI_SOURCE_DATE_EPOCH})
+if(NOT epoch)
+  string(TIMESTAMP epoch "%s" UTC)
+endif()
+list(APPEND options --program $<TARGET_FILE:tribonacci> --epoch ${epoch})
+foreach(artifact IN LISTS artifacts)
+  set(bom ${PROJECT_BINARY_DIR}/sbom/${artifact}.cdx.json)
+  list(APPEND outputs ${bom})
+  list(APPEND options --sbom ${artifact}=${bom})
+endforeach()
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/sbom)
 
 add_custom_command(
   OUTPUT ${outputs}

@@ -11,19 +11,28 @@ start-up file the link took in, and writes, for the components those packages be
                       excerpted as they stand from Debian's copyright files
   --copyright FILE    the same as a Debian machine-readable copyright file (DEP-5)
   --built-using FILE  the Debian Built-Using field: the source packages and their versions
+  --sbom NAME=FILE    a CycloneDX 1.5 bill of materials of the artifact NAME that ships the
+                      program (--program): the program with its SHA-256, and each source
+                      package linked into it with its Package URL, licence and members
 
 Fails on a runtime file that no package holds or that belongs to no known component, so that
 nothing is linked in without its notice.
 
 Usage: notices.py --map MAP --build-dir DIR --license LICENSE --version V --maintainer M
                   [--notices F] [--crlf] [--copyright F] [--built-using F]
+                  [--program P --epoch SECONDS --sbom NAME=FILE ...]
 """
 import argparse
+import datetime
+import hashlib
+import json
 import os
 import re
 import subprocess
 import sys
 import textwrap
+import urllib.parse
+import uuid
 
 LGPL = "/usr/share/common-licenses/LGPL-2.1"
 
@@ -37,6 +46,7 @@ COMPONENTS = [
         "upstream_source": r"glibc",
         "upstream": "https://www.gnu.org/software/libc/",
         "licence": "LGPL-2.1-or-later; the parts from 4.4 BSD under the BSD licence below",
+        "spdx": "LGPL-2.1-or-later AND BSD-3-Clause",
         "lgpl": True,
         "excerpts": [(r"\* Most of the GNU C library", r"\* "),
                      (r"\* All code incorporated from 4\.4 BSD", r"\* ")],
@@ -48,6 +58,7 @@ COMPONENTS = [
         "upstream": "https://www.mingw-w64.org/",
         "licence": "ZPL-2.1; gdtoa and mingw_pformat under the Lucent licence below; "
                    "some parts in the public domain",
+        "spdx": "ZPL-2.1 AND LicenseRef-Lucent-gdtoa AND LicenseRef-public-domain",
         "excerpts": [(r"Files: \*", r""), (r"Files: mingw-w64-crt/gdtoa/\*", r"")],
     },
     {
@@ -57,6 +68,7 @@ COMPONENTS = [
         "upstream": "https://gcc.gnu.org/",
         "licence": "GPL-3.0-or-later WITH GCC-exception-3.1; the GPL's text is at "
                    "https://www.gnu.org/licenses/gpl-3.0.html",
+        "spdx": "GPL-3.0-or-later WITH GCC-exception-3.1",
         # Not the paragraph on where Debian keeps the GPL: it names the versionless path.
         "excerpts": [(r"GCC is Copyright", r"On Debian GNU/Linux systems"),
                      (r"The following runtime libraries", r"The libbacktrace library"),
@@ -71,6 +83,7 @@ COMPONENTS = [
         "archives": r"libpthread\.a|libwinpthread.*",
         "upstream": "https://www.mingw-w64.org/",
         "licence": "MIT (expat); its pthread.h under the BSD licence below",
+        "spdx": "MIT AND BSD-3-Clause",
         "excerpts": [(r"Files: mingw-w64-libraries/winpthreads/\*", r""),
                      (r"License: expat", r""),
                      (r"Files: mingw-w64-libraries/winpthreads/include/pthread\.h", r"")],
@@ -173,8 +186,11 @@ def components(files):
         source, version, built_using = package(binary)
         c = component_of(source, path)
         entry = found.setdefault(c["name"], {**c, "files": set(), "sources": set(),
-                                             "builders": set(), "copyright": None})
-        entry["files"].add(os.path.basename(path))
+                                             "builders": set(), "members": set(),
+                                             "copyright": None})
+        name = os.path.basename(path)
+        entry["files"].add(name)
+        entry["members"].update([f"{name}({m})" for m in members] or [name])
         # A cross compiler's package names the upstream sources it was built from.
         uses = [re.fullmatch(r"(\S+) \(= (\S+)\)", u.strip()) for u in built_using.split(",")]
         upstream = {(u.group(1), u.group(2)) for u in uses
@@ -277,6 +293,72 @@ def copyright_dep5(entries, licence, version, maintainer):
     return "\n".join(out) + "\n"
 
 
+def purl(source, version):
+    """Returns the Package URL of Debian source package SOURCE at VERSION."""
+    return f"pkg:deb/debian/{source}@{urllib.parse.quote(version, safe='')}?arch=source"
+
+
+def sbom(entries, artifact, program, version, epoch):
+    """Returns a CycloneDX 1.5 bill of materials of ARTIFACT, which ships PROGRAM: the
+    program, statically linked with one component per Debian source package in ENTRIES."""
+    with open(program, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    parts = {}  # one component per source package, though it makes several of ENTRIES
+    for e in entries:
+        for source, source_version in sorted(e["sources"]):
+            part = parts.setdefault((source, source_version), {"names": [], "spdx": [],
+                                                               "members": set(),
+                                                               "builders": set()})
+            part["names"].append(e["name"])
+            part["spdx"].append(e["spdx"])
+            part["members"].update(e["members"])
+            part["builders"].update(e["builders"])
+    main_ref = f"tribonacci@{version}"
+    components = []
+    for (source, source_version), part in sorted(parts.items()):
+        spdx = " AND ".join(f"({x})" if len(part["spdx"]) > 1 else x for x in part["spdx"])
+        components.append({
+            "type": "library",
+            "bom-ref": purl(source, source_version),
+            "name": source,
+            "version": source_version,
+            "description": "; ".join(part["names"]) + ", linked statically",
+            "scope": "required",
+            "licenses": [{"expression": spdx}],
+            "purl": purl(source, source_version),
+            # A cross toolchain's package that built this source into what was linked.
+            "properties": [{"name": "tribonacci:built-by", "value": purl(*b)}
+                           for b in sorted(part["builders"])]
+                          + [{"name": "tribonacci:linked-member", "value": m}
+                             for m in sorted(part["members"])],
+        })
+    when = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
+    bom = {
+        "$schema": "http://cyclonedx.org/schema/bom-1.5.schema.json",
+        "bomFormat": "CycloneDX",
+        "specVersion": "1.5",
+        "serialNumber": uuid.uuid5(uuid.NAMESPACE_URL, f"{artifact}#{digest}").urn,
+        "version": 1,
+        "metadata": {
+            "timestamp": when.strftime("%Y-%m-%dT%H:%M:%SZ"),
+            "component": {
+                "type": "application",
+                "bom-ref": main_ref,
+                "name": "tribonacci",
+                "version": version,
+                "description": f"the program in {artifact}, linked statically",
+                "licenses": [{"license": {"id": "MIT"}}],
+                "hashes": [{"alg": "SHA-256", "content": digest}],
+            },
+            "properties": [{"name": "tribonacci:artifact", "value": artifact}],
+        },
+        "components": components,
+        "dependencies": [{"ref": main_ref, "dependsOn": [c["bom-ref"] for c in components]}]
+                        + [{"ref": c["bom-ref"], "dependsOn": []} for c in components],
+    }
+    return json.dumps(bom, indent=2, ensure_ascii=True) + "\n"
+
+
 def write(path, text, crlf=False):
     with open(path, "w", encoding="utf-8", newline="\r\n" if crlf else "\n") as f:
         f.write(text)
@@ -291,7 +373,12 @@ def main():
     parser.add_argument("--crlf", action="store_true", help="Windows line ends in --notices")
     parser.add_argument("--copyright")
     parser.add_argument("--built-using")
+    parser.add_argument("--program", help="the program that the --sbom artifacts ship")
+    parser.add_argument("--epoch", help="the time of the --sbom bills, in seconds since 1970")
+    parser.add_argument("--sbom", action="append", default=[], metavar="NAME=FILE")
     args = parser.parse_args()
+    if args.sbom and not (args.program and (args.epoch or "").isdigit()):
+        parser.error("--sbom needs --program and --epoch")
 
     entries = [with_excerpts(e) for e in components(linked_files(args.map, args.build_dir))]
     if not entries:
@@ -305,6 +392,9 @@ def main():
     if args.built_using:
         uses = sorted({f"{s} (= {v})" for e in entries for s, v in e["sources"]})
         write(args.built_using, ", ".join(uses) + "\n")
+    for spec in args.sbom:
+        artifact, path = spec.split("=", 1)
+        write(path, sbom(entries, artifact, args.program, args.version, args.epoch))
     return 0
 
 

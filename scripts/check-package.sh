@@ -7,6 +7,9 @@
 #     installed with apt-get (so it needs root), used, and removed without a trace;
 #   - the tarballs and the zip: their files, licence and notices with the right line ends, the
 #     program run (the .exe under wine, the ARM one under qemu-user);
+#   - each binary artifact's bill of materials: valid CycloneDX 1.5 (the CycloneDX library's
+#     strict validator, from npm), naming the program inside by its SHA-256 and, as the .deb's
+#     Built-Using does, the runtime's source packages;
 #   - the source tarball: unpacked into an empty folder, README's test command run there, and
 #     the release built from it, which must equal dist/ byte for byte;
 #   - reprotest: the release built twice from the source tarball, under a varied environment,
@@ -118,6 +121,45 @@ check_program() {
   answers_42 "${run[@]}" "$1"
 }
 
+# Prints, from bill of materials $1: the artifact it describes, the program's SHA-256, and its
+# components as a Built-Using field names them ("glibc (= 2.36-9+deb12u15), ...").
+sbom_facts() {
+  python3 - "$1" <<'PY'
+import json, sys
+bom = json.load(open(sys.argv[1]))
+meta = bom["metadata"]
+print(next(p["value"] for p in meta["properties"] if p["name"] == "tribonacci:artifact"))
+print(next(h["content"] for h in meta["component"]["hashes"] if h["alg"] == "SHA-256"))
+print(", ".join(f"{c['name']} (= {c['version']})" for c in bom["components"]))
+PY
+}
+
+# Fails unless the bill of materials beside artifact $1 describes it, names the program $2
+# by its SHA-256, and, given a Built-Using field $3, names the same source versions.
+check_sbom() {
+  local bom=$1.cdx.json facts
+  [ -f "$bom" ] || die "$1 has no bill of materials $bom"
+  facts=$(sbom_facts "$bom")
+  [ "$(sed -n 1p <<<"$facts")" = "${1##*/}" ] || die "$bom describes $(sed -n 1p <<<"$facts")"
+  [ "$(sed -n 2p <<<"$facts")" = "$(sha256sum <"$2" | cut -d' ' -f1)" ] ||
+    die "$bom names another program than the one in $1"
+  [ -n "$(sed -n 3p <<<"$facts")" ] || die "$bom names no runtime component"
+  [ -z "${3:-}" ] || [ "$(sed -n 3p <<<"$facts")" = "$3" ] ||
+    die "$bom names $(sed -n 3p <<<"$facts"), not Built-Using's $3"
+}
+
+# Validates every bill of materials in dist/ against the CycloneDX 1.5 schema, strictly, with
+# the CycloneDX library's validator from npm.
+validate_sboms() {
+  local node=$work/node
+  mkdir -p "$node"
+  (cd "$node" && npm install --no-audit --no-fund --no-save @cyclonedx/cyclonedx-library@10 \
+    ajv@8 ajv-formats@3 ajv-formats-draft2019@1) >"$work/npm.log" 2>&1 ||
+    die "npm could not install the CycloneDX validator: see $work/npm.log"
+  NODE_PATH=$PWD/$node/node_modules node scripts/check_sbom.cjs dist/*.cdx.json ||
+    die "a bill of materials is not valid CycloneDX 1.5"
+}
+
 # Checks the .deb $1 for Debian architecture $2: its fields, files, copyright file and
 # lintian's view, and its program, run where it can be.
 check_deb_contents() {
@@ -138,6 +180,7 @@ check_deb_contents() {
   dpkg-deb -x "$deb" "$unpacked"
   check_copyright "$unpacked/usr/share/doc/tribonacci/copyright" "$built_using"
   check_program "$unpacked/usr/bin/tribonacci" "$arch"
+  check_sbom "$deb" "$unpacked/usr/bin/tribonacci" "$built_using"
 }
 
 # Fails unless the .debs of the architectures in the arguments link the same point releases
@@ -181,6 +224,8 @@ check_tarball() {
   mkdir -p "$work/tarball"
   tar -xzf "$tarball" -C "$work/tarball"
   check_program "$work/tarball/$top/bin/tribonacci" "$2"
+  check_sbom "$tarball" "$work/tarball/$top/bin/tribonacci" \
+    "$(dpkg-deb -f "dist/tribonacci_${version}_$2.deb" Built-Using)"
   mandoc -Tlint -Wall "$work/tarball/$top/share/man/man1/tribonacci.1"
   doc=$work/tarball/$top/share/doc/tribonacci
   cmp "$doc/LICENSE" LICENSE || die "$doc/LICENSE is not LICENSE"
@@ -218,6 +263,7 @@ check_zip() {
   unzip -q "$zip" -d "$work/zip"
   exe=$work/zip/tribonacci.exe
   cmp "$exe" build-release-win32/tribonacci.exe || die "the zip's program is not the one built"
+  check_sbom "$zip" "$exe"
   grep -q 'no symbols' <<<"$(i686-w64-mingw32-objdump -t "$exe")" || die "$exe is not stripped"
   check_guide "$work/zip/README.txt"
   line_ends "$work/zip/LICENSE.txt" crlf
@@ -306,6 +352,7 @@ done
 check_tarball "dist/tribonacci-${version}-Linux-x86_64.tar.gz" amd64
 check_tarball "dist/tribonacci-${version}-Linux-aarch64.tar.gz" arm64
 check_zip "dist/tribonacci-${version}-win32.zip"
+validate_sboms
 check_source_tarball "dist/tribonacci-${version}.tar.gz"
 check_reprotest "dist/tribonacci-${version}.tar.gz"
 ls -l dist

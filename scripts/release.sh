@@ -11,6 +11,8 @@
 #   tribonacci-<version>-Linux-aarch64.tar.gz any 64-bit ARM Linux
 #   tribonacci-<version>.tar.gz               the source: the last commit's tracked files
 #                                             (made only in a git checkout)
+#   <artifact>.cdx.json                       beside each binary artifact: its bill of
+#                                             materials (CycloneDX 1.5)
 #
 # Each binary comes from a workflow preset (CMakePresets.json) in build-release*/. Every time
 # stamp in them is SOURCE_DATE_EPOCH, or else the time of the commit (which a source tarball
@@ -30,7 +32,7 @@ export LC_ALL=C  # one order of the files in SHA256SUMS, whatever the builder's 
 # True for a name this script writes into DIR.
 is_output() {
   case "$1" in
-    SHA256SUMS | tribonacci_*.deb | tribonacci-*.tar.gz | tribonacci-*.zip) return 0 ;;
+    SHA256SUMS | tribonacci_*.deb | tribonacci-*.tar.gz | tribonacci-*.zip | *.cdx.json) return 0 ;;
     *) return 1 ;;
   esac
 }
@@ -72,8 +74,12 @@ fi
 for preset in release release-linux32 release-arm64 release-armhf release-win32; do
   rm -rf "build-$preset/packages"
   cmake --workflow --preset "$preset"
-  find "build-$preset/packages" -maxdepth 1 -type f \
-    \( -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) -exec cp {} "$out" \;
+  for artifact in "build-$preset"/packages/*.{deb,tar.gz,zip}; do
+    [ -f "$artifact" ] || continue
+    bom=build-$preset/sbom/${artifact##*/}.cdx.json
+    [ -f "$bom" ] || { echo "release.sh: no bill of materials $bom" >&2; exit 1; }
+    cp "$artifact" "$bom" "$out"
+  done
 done
 cd "$out"
 sha256sum -- * >SHA256SUMS
