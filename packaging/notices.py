@@ -48,8 +48,10 @@ COMPONENTS = [
         "licence": "LGPL-2.1-or-later; the parts from 4.4 BSD under the BSD licence below",
         "spdx": "LGPL-2.1-or-later AND BSD-3-Clause",
         "lgpl": True,
-        "excerpts": [(r"\* Most of the GNU C library", r"\* "),
-                     (r"\* All code incorporated from 4\.4 BSD", r"\* ")],
+        # Debian 12's file is prose, 13's machine-readable: the first layout that matches.
+        "excerpts": [[(r"\* Most of the GNU C library", r"\* "), (r"Files: \*$", r"")],
+                     [(r"\* All code incorporated from 4\.4 BSD", r"\* "),
+                      (r"License: BSD-3-clause-Berkeley$", r"")]],
         "dep5": [("LGPL-2.1+", [0], ""), ("BSD-3-clause", [1], "")],
     },
     {
@@ -165,13 +167,20 @@ def component_of(source, path):
     fail(f"{path} comes from Debian source package {source}, whose notices are not known")
 
 
-def excerpt(text, start, end, where):
-    """Returns the lines of TEXT from one matching START to before the next matching END."""
+def excerpt(text, spec, where):
+    """Returns the lines of TEXT from one matching START to before the next matching END, for
+    the first (START, END) of SPEC (one pair, or a list of them) that TEXT has. An empty END
+    takes a paragraph: START matches only a paragraph's first line, and a blank line ends it."""
     lines = text.split("\n")
-    first = next((i for i, line in enumerate(lines) if re.match(start, line)), None)
-    if first is None:
+    for start, end in spec if isinstance(spec, list) else [spec]:
+        first = next((i for i, line in enumerate(lines) if re.match(start, line)
+                      and (end or i == 0 or not lines[i - 1].strip())), None)
+        if first is not None:
+            break
+    else:
         fail(f"{where} has no part starting /{start}/")
-    def ends(line):  # an empty END: the paragraph ends at a blank line
+
+    def ends(line):
         return re.match(end, line) if end else not line.strip()
 
     last = next((i for i in range(first + 1, len(lines)) if ends(lines[i])), len(lines))
@@ -208,7 +217,7 @@ def with_excerpts(entry):
     path = entry["copyright"]
     with open(path, encoding="utf-8") as f:
         text = f.read()
-    entry["texts"] = [excerpt(text, s, e, path) for s, e in entry["excerpts"]]
+    entry["texts"] = [excerpt(text, spec, path) for spec in entry["excerpts"]]
     return entry
 
 

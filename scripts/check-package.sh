@@ -84,9 +84,10 @@ check_copyright() {
   done
 }
 
-# Per Debian architecture: how file(1) names the machine of its programs, and the qemu-user
-# program that runs them on this one.
-declare -A file_machine=([amd64]="x86-64" [i386]="Intel 80386" [arm64]="ARM aarch64"
+# Per Debian architecture: how file(1) names the machine of its programs (an extended regular
+# expression: Debian 13's file says "Intel i386" where 12's says "Intel 80386"), and the
+# qemu-user program that runs them on this one.
+declare -A file_machine=([amd64]="x86-64" [i386]="Intel (80386|i386)" [arm64]="ARM aarch64"
   [armhf]="ARM, EABI5")
 declare -A emulator=([arm64]=qemu-aarch64 [armhf]=qemu-arm)
 # The architectures whose C library starts a static PIE (the others have no rcrt1.o).
@@ -113,7 +114,7 @@ check_hardened() {
 check_program() {
   local described run=()
   described=$(file -b "$1")
-  [[ $described == *"${file_machine[$2]}"* && $described =~ (statically|static-pie)\ linked ]] ||
+  [[ $described =~ ${file_machine[$2]} && $described =~ (statically|static-pie)\ linked ]] ||
     die "$1 is not a static program for $2: $described"
   stripped_elf "$1"
   check_hardened "$1" "$2"

@@ -80,10 +80,12 @@ case "${1:-}" in
     git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
     build lint >/dev/null  # compile commands and the manual page
     clang-tidy -p build-lint --quiet src/*.cpp
-    cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-      --std=c++17 --quiet -I src src/
-    cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-      --std=c++17 --quiet -DTRIBONACCI_PROBE -I src src/term_evaluator.cpp
+    cppcheck=(cppcheck --enable=warning,style,performance,portability --error-exitcode=1
+      --inline-suppr --std=c++17 --quiet)
+    # cppcheck 2.11 and later (Debian 13) cut branch analysis short unless told, and say so.
+    if cppcheck --help | grep -q -- --check-level; then cppcheck+=(--check-level=exhaustive); fi
+    "${cppcheck[@]}" -I src src/
+    "${cppcheck[@]}" -DTRIBONACCI_PROBE -I src src/term_evaluator.cpp
     mandoc -Tlint -Wall build-lint/tribonacci.1
     ;;
   mutants)
