@@ -41,11 +41,17 @@ trap clean_up EXIT
 
 echo "other-release: Debian $other from $archive into $root"
 command -v debootstrap >/dev/null || apt-get install -y -qq --no-install-recommends debootstrap
-debootstrap --variant=minbase "$other" "$root" "$archive" >"$root.debootstrap.log" 2>&1 || {
-  cat "$root.debootstrap.log" >&2
+log=$(mktemp)
+debootstrap --variant=minbase "$other" "$root" "$archive" >"$log" 2>&1 || {
+  cat "$log" >&2
   exit 1
 }
+rm -f "$log"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# This machine's own certificate authorities (as for a TLS-inspecting proxy), which the
+# system's ca-certificates takes in when it is installed there.
+mkdir -p "$root/usr/local/share/ca-certificates"
+cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount --rbind /sys "$root/sys"
@@ -63,6 +69,6 @@ else
     scripts/check.sh lint && scripts/check.sh arm64"
 fi
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI="${CI:-}" \
-  LANG=C.UTF-8 bash -c "set -euo pipefail; apt-get update -qq && apt-get install -y -qq \
+  LANG=C.UTF-8 ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS} bash -c "set -euo pipefail; apt-get update -qq && apt-get install -y -qq \
   --no-install-recommends git ca-certificates >/dev/null && cd /src/tribonacci && $run"
 echo "other-release: Debian $other passes"
