@@ -1,12 +1,15 @@
-# Makes the manual page from its template: the date of SOURCE_DATE_EPOCH (or today) and the
-# DIAGNOSTICS list from README.md's table of messages.
+# Makes the manual page from its template: the date of SOURCE_DATE_EPOCH (or today), the
+# version, the description of the sequence (doc/sequence.txt, each sentence on a line of its
+# own as mdoc wants) and the DIAGNOSTICS list from README.md's table of messages.
 #
-#   cmake -DREADME=... -DTEMPLATE=... -DOUTPUT=... [-DEPOCH=seconds] -P manpage.cmake
+#   cmake -DREADME=... -DSEQUENCE=... -DTEMPLATE=... -DOUTPUT=... -DVERSION=1.2.3
+#         [-DEPOCH=seconds] -P manpage.cmake
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 include("${CMAKE_CURRENT_LIST_DIR}/readme_messages.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/sequence.cmake")
 
 if(EPOCH)
   set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")
@@ -16,6 +19,10 @@ string(TIMESTAMP day "%d" UTC)
 string(TIMESTAMP year "%Y" UTC)
 math(EXPR day "${day}")  # no leading zero
 set(MANUAL_DATE "${month} ${day}, ${year}")
+
+tribonacci_sequence("${SEQUENCE}" TERM)
+string(REGEX REPLACE "\\. +" ".\n" TERM "${TERM}")
+string(STRIP "${TERM}" TERM)
 
 # One .It line and its sentence per message; a reason becomes the argument "reason".
 readme_messages("${README}" whens messages)

@@ -5,13 +5,19 @@
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 
-# Sets WHEN_VAR and MESSAGE_VAR to the lists of the table's two columns, in README's order.
+# Sets WHEN_VAR and MESSAGE_VAR to the lists of the table's two columns, in README's order:
+# the rows whose second cell is a message in backquotes, however the cells are padded.
 function(readme_messages readme when_var message_var)
-  file(STRINGS "${readme}" rows REGEX "^ *\\| [^|]+ \\| `tribonacci: [^`]+` \\|$")
+  set(cell "[ \t]*([^|]*[^| \t])[ \t]*")
+  set(row_pattern "^[ \t]*\\|${cell}\\|[ \t]*`(tribonacci: [^`]+)`[ \t]*\\|[ \t]*$")
+  file(STRINGS "${readme}" rows REGEX "^[ \t]*\\|.*`tribonacci: ")
   set(whens "")
   set(messages "")
   foreach(row IN LISTS rows)
-    string(REGEX MATCH "^ *\\| ([^|]+) \\| `(tribonacci: [^`]+)` \\|$" _ "${row}")
+    if(NOT row MATCHES "${row_pattern}")
+      message(FATAL_ERROR "${readme}: a row of the table of messages is not | when | `message` |:"
+                          " ${row}")
+    endif()
     list(APPEND whens "${CMAKE_MATCH_1}")
     list(APPEND messages "${CMAKE_MATCH_2}")
   endforeach()

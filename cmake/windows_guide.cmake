@@ -3,20 +3,21 @@
 # with CRLF line ends, so that both "type" and Notepad show it as written.
 #
 #   cmake -DTEMPLATE=... -DMANUAL=tribonacci.1 -DMANDOC=mandoc -DREADME=README.md
-#         -DVERSION=1.2.3 -DWINDOWS_MINIMUM=Vista -DOUTPUT=README.txt -P windows_guide.cmake
+#         -DSEQUENCE=doc/sequence.txt -DVERSION=1.2.3 -DWINDOWS_MINIMUM=Vista -DOUTPUT=README.txt -P windows_guide.cmake
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 include("${CMAKE_CURRENT_LIST_DIR}/readme_messages.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/sequence.cmake")
 
 readme_message("${README}" NO_INTEGER "expected an integer")
+tribonacci_sequence("${SEQUENCE}" TERM)
 file(READ "${TEMPLATE}" guide)
 string(REGEX REPLACE "^(#[^\n]*\n)+" "" guide "${guide}")
 string(CONFIGURE "${guide}" guide @ONLY)
 
-# The footer names the program, not the build machine's system.
-execute_process(COMMAND "${MANDOC}" -Tascii -I "os=tribonacci ${VERSION}" "${MANUAL}"
+execute_process(COMMAND "${MANDOC}" -Tascii "${MANUAL}"
                 OUTPUT_VARIABLE manual RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${MANDOC} -Tascii ${MANUAL} failed: ${status}")

@@ -5,12 +5,12 @@
 set(CPACK_PACKAGE_CONTACT "${TRIBONACCI_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print a term of the tribonacci sequence modulo 100000007")
 # The long description, in lines short enough for a package manager to show as they are.
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-       "tribonacci reads an index n from standard input and prints term n of the"
-       "sequence 1, 1, 2, 4, 7, 13, 24, ... (each term the sum of the three before"
-       "it, 0 for negative n) reduced modulo 100000007. Any 32-bit index takes time"
-       "proportional to log n, through a memoized pair of halving recurrences. Bad"
-       "input and failed reads or writes are reported in one line on standard error.")
+include(${PROJECT_SOURCE_DIR}/cmake/sequence.cmake)
+tribonacci_sequence(${PROJECT_SOURCE_DIR}/doc/sequence.txt term)
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "tribonacci reads an index n from standard input and writes\n" "${term}"
+       "Any 32-bit index is answered at once. Bad input and failed reads or\n"
+       "writes are reported in one line on standard error.")
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_TRIBONACCI_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(CPACK_TRIBONACCI_BINARY_DIR ${PROJECT_BINARY_DIR})

@@ -213,6 +213,20 @@ def components(files):
     return sorted(found.values(), key=lambda e: order.index(e["name"]))
 
 
+def fit(text, width=80):
+    """Returns TEXT with each line longer than WIDTH broken at its last space within WIDTH,
+    the rest indented as the line was."""
+    out = []
+    for line in text.split("\n"):
+        indent = line[:len(line) - len(line.lstrip())]
+        while len(line) > width and " " in line[len(indent):width + 1]:
+            cut = line.rindex(" ", len(indent), width + 1)
+            out.append(line[:cut].rstrip())
+            line = indent + line[cut:].lstrip()
+        out.append(line)
+    return "\n".join(out)
+
+
 def with_excerpts(entry):
     path = entry["copyright"]
     with open(path, encoding="utf-8") as f:
@@ -238,9 +252,10 @@ def labelled(label, text):
 def notices_text(entries, licence, version):
     out = [f"tribonacci {version}: its licence, and the notices of the code linked into it",
            "", "tribonacci is released under the MIT licence:", "", licence.rstrip(), "",
-           "The program is linked statically, so it also holds parts of the components below,",
-           "each under its own licence. The list comes from the linker's map of this build;",
-           "each notice is quoted as it stands from the Debian package the part came from.", ""]
+           "The program is linked statically, so it also holds parts of the components",
+           "below, each under its own licence. The list comes from the linker's map of this",
+           "build; each notice is quoted as it stands from the Debian package the part came",
+           "from (a line longer than 80 columns broken in two).", ""]
     for n, e in enumerate(entries, 1):
         title = f"{n}. {e['name']}"
         out += [title, "-" * len(title)]
@@ -257,11 +272,12 @@ def notices_text(entries, licence, version):
                             f"relink it with a changed library, tribonacci-{version}.tar.gz, "
                             "released beside it. The licence's text closes this file.")
         for text in e["texts"]:
-            out += ["", text]
+            out += ["", fit(text)]
         out.append("")
     if any(e.get("lgpl") for e in entries):
         with open(LGPL, encoding="utf-8") as f:
-            out += ["", "The GNU Lesser General Public License, version 2.1", "", f.read().rstrip()]
+            out += ["", "The GNU Lesser General Public License, version 2.1", "",
+                    fit(f.read().rstrip())]
     return "\n".join(out) + "\n"
 
 
@@ -283,11 +299,9 @@ def copyright_dep5(entries, licence, version, maintainer):
         said = (f"{e['name']}, from Debian source package {source_line(e)} "
                 f"({' '.join(sorted(e['files']))}): {' and '.join(licences(e))}.")
         listed += [".", *textwrap.wrap(said, 76, break_on_hyphens=False)]
-    used = ["MIT"] + [name for e in entries for name in licences(e)]
     out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
            "Upstream-Name: tribonacci", f"Upstream-Contact: {maintainer}",
            f"Source: tribonacci-{version}.tar.gz, released with this package",
-           "License: " + " and ".join(used),
            "Comment: /usr/bin/tribonacci is linked statically. Besides the files below it",
            " holds parts of these components, built from the Debian source packages named:",
            *[" " + line for line in listed],

@@ -45,10 +45,19 @@ stripped_elf() {
   if grep -q '\.symtab' <<<"$sections"; then die "$1 is not stripped"; fi
 }
 
-# Fails unless text file $1 is ASCII and every line of it ends as $2 says: lf or crlf.
+# Fails unless text file $1 has no line wider than 80 columns.
+within_80() {
+  local wide
+  wide=$(tr -d '\r' <"$1" | awk 'length > 80 { print NR; exit }')
+  [ -z "$wide" ] || die "$1: line $wide is wider than 80 columns"
+}
+
+# Fails unless text file $1 is ASCII, no wider than 80 columns, and every line of it ends as
+# $2 says: lf or crlf.
 line_ends() {
   local crs lines
   LC_ALL=C grep -q '[^[:print:][:space:]]' "$1" && die "$1 is not plain ASCII"
+  within_80 "$1"
   crs=$(tr -cd '\r' <"$1" | wc -c)
   lines=$(wc -l <"$1")
   case "$2" in
@@ -154,8 +163,9 @@ check_sbom() {
 validate_sboms() {
   local node=$work/node
   mkdir -p "$node"
-  (cd "$node" && npm install --no-audit --no-fund --no-save @cyclonedx/cyclonedx-library@10 \
-    ajv@8 ajv-formats@3 ajv-formats-draft2019@1) >"$work/npm.log" 2>&1 ||
+  (cd "$node" && timeout 600 npm install --no-audit --no-fund --no-save \
+    @cyclonedx/cyclonedx-library@10 ajv@8 ajv-formats@3 ajv-formats-draft2019@1) \
+    >"$work/npm.log" 2>&1 ||
     die "npm could not install the CycloneDX validator: see $work/npm.log"
   NODE_PATH=$PWD/$node/node_modules node scripts/check_sbom.cjs dist/*.cdx.json ||
     die "a bill of materials is not valid CycloneDX 1.5"
@@ -180,6 +190,11 @@ check_deb_contents() {
   lintian --pedantic --fail-on error,warning,info,pedantic --info "$deb"
   dpkg-deb -x "$deb" "$unpacked"
   check_copyright "$unpacked/usr/share/doc/tribonacci/copyright" "$built_using"
+  within_80 "$unpacked/usr/share/doc/tribonacci/copyright"
+  gunzip -c "$unpacked/usr/share/doc/tribonacci/changelog.gz" >"$unpacked/changelog"
+  within_80 "$unpacked/changelog"
+  grep -qw "$arch" <<<"$(sed -n '1,/^ -- /p' "$unpacked/changelog")" ||
+    die "$deb: the changelog's newest entry does not name $arch"
   check_program "$unpacked/usr/bin/tribonacci" "$arch"
   check_sbom "$deb" "$unpacked/usr/bin/tribonacci" "$built_using"
 }
@@ -206,6 +221,11 @@ check_deb_installed() {
   shown=$(man --warnings tribonacci 2>"$work/man.err")
   grep -q 'print a term of the tribonacci sequence' <<<"$shown" ||
     die "man tribonacci does not show the manual page"
+  [[ $(tail -n 1 <<<"$shown") == "tribonacci $version "* ]] ||
+    die "man tribonacci's footer is '$(tail -n 1 <<<"$shown")', not tribonacci $version"
+  if grep -q 'BSD' <<<"$(head -n 1 <<<"$shown")$(tail -n 1 <<<"$shown")"; then
+    die "man tribonacci's header or footer names BSD"
+  fi
   [ ! -s "$work/man.err" ] || die "man tribonacci warns: $(cat "$work/man.err")"
   files=$(dpkg -L tribonacci | grep tribonacci)
   dpkg -r tribonacci >/dev/null
@@ -227,7 +247,7 @@ check_tarball() {
   check_program "$work/tarball/$top/bin/tribonacci" "$2"
   check_sbom "$tarball" "$work/tarball/$top/bin/tribonacci" \
     "$(dpkg-deb -f "dist/tribonacci_${version}_$2.deb" Built-Using)"
-  mandoc -Tlint -Wall "$work/tarball/$top/share/man/man1/tribonacci.1"
+  scripts/lint-manual.sh "$work/tarball/$top/share/man/man1/tribonacci.1"
   doc=$work/tarball/$top/share/doc/tribonacci
   cmp "$doc/LICENSE" LICENSE || die "$doc/LICENSE is not LICENSE"
   check_notices "$doc/NOTICES" lf "1. The GNU C Library

@@ -86,7 +86,7 @@ case "${1:-}" in
     if cppcheck --help | grep -q -- --check-level; then cppcheck+=(--check-level=exhaustive); fi
     "${cppcheck[@]}" -I src src/
     "${cppcheck[@]}" -DTRIBONACCI_PROBE -I src src/term_evaluator.cpp
-    mandoc -Tlint -Wall build-lint/tribonacci.1
+    scripts/lint-manual.sh build-lint/tribonacci.1
     ;;
   mutants)
     python3 scripts/mutants.py --jobs "${JOBS:-$(nproc)}"

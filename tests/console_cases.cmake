@@ -3,6 +3,11 @@
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 
+# STDERR "" means an empty standard error, as CMake 3.31's CMP0174 reads it too.
+if(POLICY CMP0174)
+  cmake_policy(SET CMP0174 NEW)
+endif()
+
 set(case_dir "${CMAKE_CURRENT_BINARY_DIR}/console-cases")
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(crlf_ok ON)
