@@ -75,7 +75,9 @@ COMPONENTS = [
         "excerpts": [(r"GCC is Copyright", r"On Debian GNU/Linux systems"),
                      (r"The following runtime libraries", r"The libbacktrace library"),
                      (r"GCC RUNTIME LIBRARY EXCEPTION", r"libquadmath/")],
-        "dep5": [("GPL-3+ with GCC-exception-3.1 exception", [0, 1, 2],
+        # One short name, as Debian's own files name licences with exceptions: cme's grammar
+        # takes no "with ... exception" in the header's License field.
+        "dep5": [("GPL-3+-with-GCC-exception", [0, 1, 2],
                   "On Debian systems, the complete text of the GNU General Public License\n"
                   "version 3 is in /usr/share/common-licenses/GPL-3.")],
     },
@@ -302,13 +304,15 @@ def copyright_dep5(entries, licence, version, maintainer):
     out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
            "Upstream-Name: tribonacci", f"Upstream-Contact: {maintainer}",
            f"Source: tribonacci-{version}.tar.gz, released with this package",
+           "License: " + " and ".join(["Expat"] + [n for e in entries for n in licences(e)]),
            "Comment: /usr/bin/tribonacci is linked statically. Besides the files below it",
            " holds parts of these components, built from the Debian source packages named:",
            *[" " + line for line in listed],
            " .", " Their sources are those packages; tribonacci's own, to rebuild and relink",
            f" the program, is tribonacci-{version}.tar.gz.", "",
-           "Files: *", f"Copyright: {holder}", "License: MIT", "",
-           "License: MIT", field(mit.rstrip())]
+           # Expat: the DEP-5 name of the licence known as MIT.
+           "Files: *", f"Copyright: {holder}", "License: Expat", "",
+           "License: Expat", field(mit.rstrip())]
     for e in entries:
         for name, parts, closing in e.get("dep5", []):
             text = "\n\n".join([e["texts"][i] for i in parts] + ([closing] if closing else []))

@@ -11,7 +11,8 @@
 #     strict validator, from npm), naming the program inside by its SHA-256 and, as the .deb's
 #     Built-Using does, the runtime's source packages;
 #   - the source tarball: unpacked into an empty folder, README's test command run there, and
-#     the release built from it, which must equal dist/ byte for byte;
+#     the release built from it in another folder by nobody, with umask 077, on one CPU and
+#     in another locale, which must equal dist/ byte for byte;
 #   - reprotest: the release built twice from the source tarball, under a varied environment,
 #     umask, time zone, locale, time, file order and path, must give the same artifacts.
 #
@@ -80,12 +81,14 @@ check_notices() {
   done <<<"$3"
 }
 
-# Fails unless the copyright file $1 of a .deb is DEP-5 that names the components of Built-Using
-# $2 with their versions.
+# Fails unless the copyright file $1 of a .deb is DEP-5 as Debian's checker, cme, reads it,
+# and names the components of Built-Using $2 with their versions.
 check_copyright() {
   local use text
-  python3 scripts/check_dep5.py "$1" || die "$1 is not a well-formed DEP-5 copyright file"
-  grep -q '^Files: \*$' "$1" && grep -q '^License: MIT$' "$1" || die "$1 does not say MIT"
+  cme check dpkg-copyright -file "$1" >"$work/cme.log" 2>&1 ||
+    die "cme does not accept $1: $(cat "$work/cme.log")"
+  grep -q '^Files: \*$' "$1" && grep -q '^License: Expat$' "$1" ||
+    die "$1 does not say Expat (MIT)"
   text=$(tr -s '\n ' '  ' <"$1")
   for use in $(sed 's/ (= \([^)]*\))/=\1/g; s/,//g' <<<"$2"); do
     grep -qF "Debian source package ${use%%=*} ${use#*=}" <<<"$text" ||
@@ -324,7 +327,7 @@ readme_test_command() {
 # Unpacks source tarball $1 into an empty folder, runs README's test command there, builds
 # the release from it, and fails unless that release equals dist/.
 check_source_tarball() {
-  local source=$work/source/tribonacci-$version
+  local source=$work/source/tribonacci-$version elsewhere cpu
   echo "package: $1"
   [ "$(tar -tzf "$1" | cut -d/ -f1 | sort -u)" = "tribonacci-$version" ] ||
     die "$1 does not hold one folder tribonacci-$version"
@@ -334,12 +337,22 @@ check_source_tarball() {
   tar -xzf "$1" -C "$work/source"
   (cd "$source" && bash -c "$(readme_test_command)") >"$work/source-tests.log" 2>&1 ||
     die "README's test command fails in the source tarball: see $work/source-tests.log"
-  # No git to ask and no SOURCE_DATE_EPOCH; and a locale whose order differs from C's.
-  (cd "$source" && env -u SOURCE_DATE_EPOCH LC_ALL=en_US.UTF-8 scripts/release.sh) \
-    >"$work/source-release.log" 2>&1 || die "the release from $1 fails: see $work/source-release.log"
-  diff <(grep -v " tribonacci-$version.tar.gz$" dist/SHA256SUMS) "$source/dist/SHA256SUMS" ||
-    die "the release built from $1 differs from dist/"
-  echo "package: the source tarball passes the tests and rebuilds every artifact of dist/"
+  # Another folder, another user with umask 077, one CPU, no git to ask, no
+  # SOURCE_DATE_EPOCH, and a locale whose order differs from C's.
+  elsewhere=$(mktemp -d)
+  tar -xzf "$1" -C "$elsewhere"
+  chown -R nobody:nogroup "$elsewhere"
+  cpu=$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')
+  (cd "$elsewhere/tribonacci-$version" && runuser -u nobody -- env -u SOURCE_DATE_EPOCH \
+    HOME="$elsewhere" LC_ALL=en_US.UTF-8 taskset -c "$cpu" bash -c 'umask 077 &&
+    scripts/release.sh') >"$work/source-release.log" 2>&1 ||
+    die "the release from $1 fails: see $work/source-release.log"
+  diff <(grep -v " tribonacci-$version.tar.gz$" dist/SHA256SUMS) \
+    "$elsewhere/tribonacci-$version/dist/SHA256SUMS" ||
+    die "the release built from $1 by nobody differs from dist/"
+  rm -rf "$elsewhere"
+  echo "package: the source tarball passes the tests, and rebuilds every artifact of dist/" \
+    "as nobody with umask 077 on one CPU in another folder"
 }
 
 # Builds the release twice from source tarball $1 with reprotest, varying all it can here,
@@ -352,7 +365,7 @@ check_reprotest() {
     --store-dir "$store" 'scripts/release.sh dist' 'dist/*') \
     >"$work/reprotest.log" 2>&1 || die "reprotest finds differences: see $work/reprotest.log"
   echo "package: reprotest finds no difference under varied path, environment, time, time" \
-    "zone, locale, umask, file order, home, kernel, CPU count and ASLR"
+    "zone, locale, umask, file order, home, kernel and ASLR"
 }
 
 rm -rf "$work"

@@ -22,7 +22,13 @@
 # DIR must be new, empty, or an earlier output of this script (artifacts and SHA256SUMS
 # only); the script deletes nothing else, and refuses any other directory.
 #
-#   scripts/release.sh [DIR]
+# It refuses a checkout with uncommitted changes to tracked files, since the source tarball
+# holds the last commit: --allow-dirty builds anyway, for trying things. Every preset is
+# configured afresh, so that no cache of an earlier build changes a release; the version is
+# CMake's own (project(VERSION)); the umask is 022 whatever the caller's, and a builder who
+# is not root packs under fakeroot, so that the archives' members are root's either way.
+#
+#   scripts/release.sh [--allow-dirty] [DIR]
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -55,32 +61,54 @@ check_output_dir() {
   done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
 }
 
+# Stops the script with a message.
+die() {
+  echo "release.sh: $*" >&2
+  exit 1
+}
+
+allow_dirty=false
+if [ "${1:-}" = --allow-dirty ]; then
+  allow_dirty=true
+  shift
+fi
+umask 022
 tree=$(cd "$(dirname "$0")/.." && pwd)
 out=$tree/dist
 if [ $# -gt 0 ]; then out=$(realpath -m -- "$1"); fi  # as the caller named it
 check_output_dir "$out" "${1:-dist}"
+
+cd "$tree"
+if [ -e .git ] && [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  $allow_dirty || die "the tree has uncommitted changes, and the source tarball would not" \
+    "hold what the programs are built from: commit them, or pass --allow-dirty to try things"
+  echo "release.sh: warning: uncommitted changes: the source tarball holds the last commit," \
+    "the other artifacts this tree" >&2
+fi
+pack=()
+if [ "$(id -u)" != 0 ]; then
+  command -v fakeroot >/dev/null || die "fakeroot is needed to build as a user other than root"
+  pack=(fakeroot)
+fi
 mkdir -p "$out"
 find "$out" -mindepth 1 -maxdepth 1 -type f -delete  # only earlier outputs, checked above
 
-cd "$tree"
-if [ -e .git ]; then
-  version=$(sed -n 's/^project(tribonacci VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-  [ -z "$(git status --porcelain)" ] ||
-    echo "release.sh: warning: uncommitted changes: the source tarball holds the last" \
-      "commit, the other artifacts this tree" >&2
-  git archive --format=tar --prefix="tribonacci-$version/" HEAD |
-    gzip -9n >"$out/tribonacci-$version.tar.gz"
-fi
 for preset in release release-linux32 release-arm64 release-armhf release-win32; do
-  rm -rf "build-$preset/packages"
-  cmake --workflow --preset "$preset"
+  rm -rf "build-$preset"
+  "${pack[@]}" cmake --workflow --preset "$preset"
   for artifact in "build-$preset"/packages/*.{deb,tar.gz,zip}; do
     [ -f "$artifact" ] || continue
     bom=build-$preset/sbom/${artifact##*/}.cdx.json
-    [ -f "$bom" ] || { echo "release.sh: no bill of materials $bom" >&2; exit 1; }
+    [ -f "$bom" ] || die "no bill of materials $bom"
     cp "$artifact" "$bom" "$out"
   done
 done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/CMakeCache.txt)
+[ -n "$version" ] || die "build-release/CMakeCache.txt names no project version"
+if [ -e .git ]; then
+  git archive --format=tar --prefix="tribonacci-$version/" HEAD |
+    gzip -9n >"$out/tribonacci-$version.tar.gz"
+fi
 cd "$out"
 sha256sum -- * >SHA256SUMS
 cat SHA256SUMS
