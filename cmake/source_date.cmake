@@ -22,3 +22,8 @@ endif()
 if(NOT TRIBONACCI_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   set(TRIBONACCI_SOURCE_DATE_EPOCH "")
 endif()
+
+# Run as a script (cmake -DPROJECT_SOURCE_DIR=... -P source_date.cmake), prints it.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${TRIBONACCI_SOURCE_DATE_EPOCH}")
+endif()

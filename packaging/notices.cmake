@@ -27,7 +27,8 @@ else()
   set(destination ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# The artifacts that ship the program, as cpack names them, each with a bill of materials.
+# The artifacts that ship the program, as scripts/release.sh names them, each with a bill of
+# materials.
 if(WIN32)
   set(artifacts ${PROJECT_NAME}-${PROJECT_VERSION}-win32.zip)
 else()

@@ -96,14 +96,28 @@ check_copyright() {
   done
 }
 
-# Per Debian architecture: how file(1) names the machine of its programs (an extended regular
-# expression: Debian 13's file says "Intel i386" where 12's says "Intel 80386"), and the
-# qemu-user program that runs them on this one.
-declare -A file_machine=([amd64]="x86-64" [i386]="Intel (80386|i386)" [arm64]="ARM aarch64"
-  [armhf]="ARM, EABI5")
-declare -A emulator=([arm64]=qemu-aarch64 [armhf]=qemu-arm)
-# The architectures whose C library starts a static PIE (the others have no rcrt1.o).
-declare -A static_pie=([amd64]=1 [i386]=1 [arm64]=1)
+# The release's targets and their facts (packaging/targets.tsv), by target: the release
+# preset, how file(1) names the machine of its programs (an extended regular expression),
+# the program that runs them on this machine, whether its C library starts a static PIE, and
+# the artifacts it ships.
+targets=()
+declare -A preset file_machine emulator static_pie ships
+while IFS=$'\t' read -r target build machine _ runner pie artifacts; do
+  targets+=("$target")
+  preset[$target]=$build
+  file_machine[$target]=$machine
+  [ "$runner" = - ] || emulator[$target]=$runner
+  [ "$pie" != yes ] || static_pie[$target]=1
+  ships[$target]=$artifacts
+done < <(grep -v '^#' packaging/targets.tsv)
+
+# Prints the targets that ship artifacts of kind $1 (deb, tarball or zip).
+shipping() {
+  local target
+  for target in "${targets[@]}"; do
+    [[ " ${ships[$target]} " != *" $1 "* ]] || echo "$target"
+  done
+}
 
 # Fails unless the ELF program $1 for Debian architecture $2 is hardened: static (no INTERP),
 # full RELRO, and where the C library allows a static PIE, a PIE (type DYN) bound at once.
@@ -208,11 +222,12 @@ same_runtime_as_amd64() {
   local arch native
   native=$(dpkg-deb -f "dist/tribonacci_${version}_amd64.deb" Built-Using)
   for arch in "$@"; do
+    [ "$arch" != amd64 ] || continue
     [ "$(dpkg-deb -f "dist/tribonacci_${version}_$arch.deb" Built-Using)" = "$native" ] ||
       die "the $arch package is built using $(dpkg-deb -f "dist/tribonacci_${version}_$arch.deb" \
         Built-Using), not $native as the amd64 one"
   done
-  echo "package: the $* packages link the amd64 one's runtime: $native"
+  echo "package: the $* packages link the same runtime: $native"
 }
 
 # Installs the .deb $1, uses the program and its manual page, and removes it again.
@@ -235,6 +250,19 @@ check_deb_installed() {
   for file in $files; do
     [ ! -e "$file" ] || die "$file is left after dpkg -r"
   done
+}
+
+# Prints the one Linux tarball in dist/ that holds the very program of the .deb of Debian
+# architecture $1.
+tarball_of() {
+  local tarball found=() program=$work/deb-$1/usr/bin/tribonacci
+  for tarball in dist/tribonacci-"$version"-Linux-*.tar.gz; do
+    if tar -xzOf "$tarball" --wildcards '*/bin/tribonacci' | cmp -s - "$program"; then
+      found+=("$tarball")
+    fi
+  done
+  [ ${#found[@]} -eq 1 ] || die "${#found[@]} tarballs hold the program of the $1 package, not one"
+  echo "${found[0]}"
 }
 
 # Checks the tarball $1 for Debian architecture $2, unpacks it and runs its program.
@@ -276,9 +304,10 @@ check_guide() {
   if grep -qF 'cmake -S . -B build' <<<"$text"; then die "$1 is the developer README"; fi
 }
 
-# Checks the zip $1, unpacks it into an empty folder and runs the program there under wine.
+# Checks the zip $1, whose program the build in folder $2 made, unpacks it into an empty
+# folder and runs the program there under wine.
 check_zip() {
-  local zip=$1 exe
+  local zip=$1 built=$2 exe
   echo "package: $zip"
   [ "$(unzip -Z1 "$zip" | sort)" = \
     "$(printf '%s\n' LICENSE.txt NOTICES.txt README.txt tribonacci.exe)" ] ||
@@ -286,7 +315,7 @@ check_zip() {
   mkdir "$work/zip"
   unzip -q "$zip" -d "$work/zip"
   exe=$work/zip/tribonacci.exe
-  cmp "$exe" build-release-win32/tribonacci.exe || die "the zip's program is not the one built"
+  cmp "$exe" "$built/tribonacci.exe" || die "the zip's program is not the one built"
   check_sbom "$zip" "$exe"
   grep -q 'no symbols' <<<"$(i686-w64-mingw32-objdump -t "$exe")" || die "$exe is not stripped"
   check_guide "$work/zip/README.txt"
@@ -294,7 +323,7 @@ check_zip() {
   diff <(tr -d '\r' <"$work/zip/LICENSE.txt") LICENSE >/dev/null || die "LICENSE.txt is not LICENSE"
   check_notices "$work/zip/NOTICES.txt" crlf "1. The mingw-w64 runtime (start-up code, CRT extensions, import libraries)
 2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
-  start_wine build-release-win32
+  start_wine "$built"
   (cd "$work/zip" && answers_42 wine tribonacci.exe)
 }
 
@@ -376,16 +405,20 @@ version=$(sed -n 's/^tribonacci_\(.*\)_amd64\.deb$/\1/p' <(ls dist))
 [ -n "$version" ] || die "no amd64 package in dist/"
 (cd dist && sha256sum -c SHA256SUMS)
 sums_in_c_order dist/SHA256SUMS
-for arch in amd64 i386 arm64 armhf; do
-  check_deb_contents "dist/tribonacci_${version}_$arch.deb" $arch
+mapfile -t debs < <(shipping deb)
+for arch in "${debs[@]}"; do
+  check_deb_contents "dist/tribonacci_${version}_$arch.deb" "$arch"
 done
-same_runtime_as_amd64 i386 arm64 armhf
-for arch in amd64 i386; do  # this machine runs these; apt-get refuses the others
-  check_deb_installed "dist/tribonacci_${version}_$arch.deb"
+same_runtime_as_amd64 "${debs[@]}"
+for arch in "${debs[@]}"; do  # this machine runs those that need no emulator
+  [ -n "${emulator[$arch]:-}" ] || check_deb_installed "dist/tribonacci_${version}_$arch.deb"
 done
-check_tarball "dist/tribonacci-${version}-Linux-x86_64.tar.gz" amd64
-check_tarball "dist/tribonacci-${version}-Linux-aarch64.tar.gz" arm64
-check_zip "dist/tribonacci-${version}-win32.zip"
+for arch in $(shipping tarball); do
+  check_tarball "$(tarball_of "$arch")" "$arch"
+done
+for target in $(shipping zip); do
+  check_zip "dist/tribonacci-${version}-$target.zip" "build-dist/src/build-${preset[$target]}"
+done
 validate_sboms
 check_source_tarball "dist/tribonacci-${version}.tar.gz"
 check_reprotest "dist/tribonacci-${version}.tar.gz"

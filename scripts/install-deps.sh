@@ -44,7 +44,7 @@ install $(runtimes "${archs[@]}")
 install libbenchmark-dev time g++-i686-linux-gnu g++-arm-linux-gnueabihf g++-s390x-linux-gnu \
   g++-mingw-w64-i686 wine wine32 clang libclang-rt-dev valgrind ninja-build \
   man-db lintian unzip locales reprotest diffoscope-minimal faketime disorderfs debootstrap \
-  cme libconfig-model-dpkg-perl fakeroot
+  cme libconfig-model-dpkg-perl debhelper dpkg-dev strip-nondeterminism zip
 # Node.js and npm for the bills of materials' validator, where the machine lacks them.
 command -v npm >/dev/null || install nodejs npm
 # A locale whose collation differs from C's, for the release's second build.

@@ -1,32 +1,29 @@
 #!/usr/bin/env bash
 # Builds every release artifact from this tree into DIR (default dist/ in the tree), with
-# SHA256SUMS:
+# SHA256SUMS, by the formats' own tools:
 #
-#   tribonacci-<version>-win32.zip            32-bit and 64-bit Windows
-#   tribonacci_<version>_amd64.deb            Debian, Ubuntu (64-bit)
-#   tribonacci_<version>_i386.deb             Debian, Ubuntu (32-bit)
-#   tribonacci_<version>_arm64.deb            Debian, Ubuntu, Raspberry Pi OS (64-bit ARM)
-#   tribonacci_<version>_armhf.deb            Debian, Raspberry Pi OS (32-bit ARM, ARMv7)
-#   tribonacci-<version>-Linux-x86_64.tar.gz  any 64-bit Linux
-#   tribonacci-<version>-Linux-aarch64.tar.gz any 64-bit ARM Linux
+#   tribonacci_<version>_<arch>.deb           dpkg-buildpackage and debhelper (debian/), for
+#                                             amd64 natively, i386, arm64 and armhf with -a
+#   tribonacci-<version>-Linux-<machine>.tar.gz  GNU tar and gzip, from cmake --install
+#   tribonacci-<version>-win32.zip            zip, then strip-nondeterminism
 #   tribonacci-<version>.tar.gz               the source: the last commit's tracked files
 #                                             (made only in a git checkout)
 #   <artifact>.cdx.json                       beside each binary artifact: its bill of
 #                                             materials (CycloneDX 1.5)
 #
-# Each binary comes from a workflow preset (CMakePresets.json) in build-release*/. Every time
-# stamp in them is SOURCE_DATE_EPOCH, or else the time of the commit (which a source tarball
-# carries in cmake/commit_time.cmake), so that two builds of one commit are byte for byte the
-# same, from a checkout or from its source tarball.
+# Which targets ship which artifacts is packaging/targets.tsv's; each target is built by its
+# release preset (CMakePresets.json) in a copy of the source under build-dist/, configured
+# afresh, so that no cache of an earlier build changes a release; a tarball holds the very
+# program that the .deb of its machine does. Every time stamp in the artifacts is
+# SOURCE_DATE_EPOCH, or else the time of the commit (which a source tarball carries in
+# cmake/commit_time.cmake), so that two builds of one commit are byte for byte the same, from
+# a checkout or from its source tarball, whoever builds them with whatever umask.
+#
+# It refuses a checkout with uncommitted changes to tracked files, since the source tarball
+# holds the last commit: --allow-dirty builds the tree as it is, for trying things.
 #
 # DIR must be new, empty, or an earlier output of this script (artifacts and SHA256SUMS
 # only); the script deletes nothing else, and refuses any other directory.
-#
-# It refuses a checkout with uncommitted changes to tracked files, since the source tarball
-# holds the last commit: --allow-dirty builds anyway, for trying things. Every preset is
-# configured afresh, so that no cache of an earlier build changes a release; the version is
-# CMake's own (project(VERSION)); the umask is 022 whatever the caller's, and a builder who
-# is not root packs under fakeroot, so that the archives' members are root's either way.
 #
 #   scripts/release.sh [--allow-dirty] [DIR]
 #
@@ -67,6 +64,37 @@ die() {
   exit 1
 }
 
+# Prints the targets of packaging/targets.tsv, one a line: target, preset, artifacts.
+targets() {
+  awk -F'\t' '!/^#/ && NF { print $1, $2, $7 }' packaging/targets.tsv
+}
+
+# Prints the value of cache variable $2 of build directory $1.
+cached() {
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+# Writes the gzipped tarball $1 of folder $2's folder $3, in a fixed order, owned by root.
+tarball() {
+  tar -C "$2" --sort=name --owner=0 --group=0 --numeric-owner --mode=u+rwX,go=rX \
+    --mtime="@$SOURCE_DATE_EPOCH" -cf - "$3" | gzip -9n >"$1"
+}
+
+# Writes the zip $1 of the files in folder $2, in a fixed order, with no owners or extra
+# time stamps, every time SOURCE_DATE_EPOCH's.
+zipped() {
+  (cd "$2" && find . -type f -printf '%P\n' | sort | TZ=UTC zip -X -D -q "$1" -@)
+  strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "$1" >/dev/null
+}
+
+# Builds the .deb of Debian architecture $1 in the source copy $src, into build-dist/.
+deb() {
+  local cross=()
+  [ "$1" = "$(dpkg --print-architecture)" ] || cross=(-a"$1")
+  (cd "$src" && dpkg-buildpackage -b -us -uc -nc -d "${cross[@]}" && dh_clean) \
+    >"$work/deb-$1.log" 2>&1 || die "dpkg-buildpackage for $1 fails: see $work/deb-$1.log"
+}
+
 allow_dirty=false
 if [ "${1:-}" = --allow-dirty ]; then
   allow_dirty=true
@@ -79,32 +107,57 @@ if [ $# -gt 0 ]; then out=$(realpath -m -- "$1"); fi  # as the caller named it
 check_output_dir "$out" "${1:-dist}"
 
 cd "$tree"
-if [ -e .git ] && [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-  $allow_dirty || die "the tree has uncommitted changes, and the source tarball would not" \
-    "hold what the programs are built from: commit them, or pass --allow-dirty to try things"
-  echo "release.sh: warning: uncommitted changes: the source tarball holds the last commit," \
-    "the other artifacts this tree" >&2
+work=$tree/build-dist
+src=$work/src
+rm -rf "$work"
+mkdir -p "$src" "$work/stage"
+if [ -e .git ]; then
+  if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    $allow_dirty || die "the tree has uncommitted changes, and the source tarball would not" \
+      "hold what the programs are built from: commit them, or pass --allow-dirty to try things"
+    echo "release.sh: warning: uncommitted changes: the source tarball holds the last commit," \
+      "the other artifacts this tree" >&2
+  fi
+  snapshot=$(git stash create)  # the tree as it is, without touching it; empty when clean
+  git archive --format=tar "${snapshot:-HEAD}" | tar -x -C "$src"
+else
+  tar -c --exclude='./build*' --exclude=./dist . | tar -x -C "$src"
 fi
-pack=()
-if [ "$(id -u)" != 0 ]; then
-  command -v fakeroot >/dev/null || die "fakeroot is needed to build as a user other than root"
-  pack=(fakeroot)
-fi
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(cmake -DPROJECT_SOURCE_DIR="$tree" -P cmake/source_date.cmake)}
+[ -n "$SOURCE_DATE_EPOCH" ] || die "no SOURCE_DATE_EPOCH, commit time or git log to date the release"
+export SOURCE_DATE_EPOCH TZ=UTC
 mkdir -p "$out"
 find "$out" -mindepth 1 -maxdepth 1 -type f -delete  # only earlier outputs, checked above
 
-for preset in release release-linux32 release-arm64 release-armhf release-win32; do
-  rm -rf "build-$preset"
-  "${pack[@]}" cmake --workflow --preset "$preset"
-  for artifact in "build-$preset"/packages/*.{deb,tar.gz,zip}; do
-    [ -f "$artifact" ] || continue
-    bom=build-$preset/sbom/${artifact##*/}.cdx.json
-    [ -f "$bom" ] || die "no bill of materials $bom"
-    cp "$artifact" "$bom" "$out"
+while read -r target preset ships; do
+  build=$src/build-$preset
+  if [[ $ships == *deb* ]]; then
+    deb "$target"
+  else
+    (cd "$src" && cmake --preset "$preset" && cmake --build --preset "$preset") \
+      >"$work/$preset.log" 2>&1 || die "the $preset build fails: see $work/$preset.log"
+  fi
+  version=$(cached "$build" CMAKE_PROJECT_VERSION)
+  [ "$(dpkg-parsechangelog -l debian/changelog -S Version)" = "$version" ] ||
+    die "debian/changelog does not start with version $version, as project(VERSION) says"
+  # The release build names each artifact of its program by the bill of materials it writes.
+  for bom in "$build"/sbom/*.cdx.json; do
+    artifact=${bom##*/}
+    artifact=${artifact%.cdx.json}
+    case "$artifact" in
+      *.deb) [[ $ships == *deb* ]] && mv "$work/$artifact" "$out/" ;;
+      *.tar.gz) [[ $ships == *tarball* ]] || continue
+        name=${artifact%.tar.gz}
+        cmake --install "$build" --prefix "$work/stage/$name" >/dev/null
+        tarball "$out/$artifact" "$work/stage" "$name" ;;
+      *.zip) [[ $ships == *zip* ]] || continue
+        cmake --install "$build" --prefix "$work/stage/${artifact%.zip}" >/dev/null
+        zipped "$out/$artifact" "$work/stage/${artifact%.zip}" ;;
+    esac
+    cp "$bom" "$out/"
   done
-done
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/CMakeCache.txt)
-[ -n "$version" ] || die "build-release/CMakeCache.txt names no project version"
+done < <(targets)
+
 if [ -e .git ]; then
   git archive --format=tar --prefix="tribonacci-$version/" HEAD |
     gzip -9n >"$out/tribonacci-$version.tar.gz"

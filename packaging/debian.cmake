@@ -1,0 +1,21 @@
+# Release builds for Linux: what debian/rules takes from the build for the Debian package
+# besides the program and its manual page: the long description (from doc/sequence.txt),
+# as dpkg-gencontrol wants a multi-line substitution variable, and the lintian override for
+# the program as it is linked. The copyright file and Built-Using come from the notices.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+include(${PROJECT_SOURCE_DIR}/cmake/sequence.cmake)
+tribonacci_sequence(${PROJECT_SOURCE_DIR}/doc/sequence.txt term)
+file(WRITE ${PROJECT_BINARY_DIR}/description
+     "tribonacci reads an index n from standard input and writes\n${term}"
+     "Any 32-bit index is answered at once. Bad input and failed reads or\n"
+     "writes are reported in one line on standard error.\n")
+
+if(TRIBONACCI_LINK STREQUAL "static-pie")
+  set(LINTIAN_STATIC_TAG shared-library-lacks-prerequisites)
+else()
+  set(LINTIAN_STATIC_TAG statically-linked-binary)
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/lintian-overrides.in
+               ${PROJECT_BINARY_DIR}/lintian-overrides @ONLY)
