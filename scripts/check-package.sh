@@ -102,7 +102,7 @@ check_copyright() {
 # the artifacts it ships.
 targets=()
 declare -A preset file_machine emulator static_pie ships
-while IFS=$'\t' read -r target build machine _ runner pie artifacts; do
+while IFS=$'\t' read -r target build _ machine runner pie artifacts; do
   targets+=("$target")
   preset[$target]=$build
   file_machine[$target]=$machine
