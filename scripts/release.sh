@@ -145,7 +145,8 @@ while read -r target preset ships; do
     artifact=${bom##*/}
     artifact=${artifact%.cdx.json}
     case "$artifact" in
-      *.deb) [[ $ships == *deb* ]] && mv "$work/$artifact" "$out/" ;;
+      *.deb) [[ $ships == *deb* ]] || continue
+        mv "$work/$artifact" "$out/" ;;
       *.tar.gz) [[ $ships == *tarball* ]] || continue
         name=${artifact%.tar.gz}
         cmake --install "$build" --prefix "$work/stage/$name" >/dev/null
