@@ -347,12 +347,6 @@ sums_in_c_order() {
   awk '{ print $2 }' "$1" | LC_ALL=C sort -c || die "$1 is not in the C locale's order"
 }
 
-# Prints README's test command: the indented line after "Build and run the whole test suite:".
-readme_test_command() {
-  awk '/^Build and run the whole test suite:$/ { found = 1; next }
-       found && /^    / { sub(/^    /, ""); print; exit }' README.md
-}
-
 # Unpacks source tarball $1 into an empty folder, runs README's test command there, builds
 # the release from it, and fails unless that release equals dist/.
 check_source_tarball() {
@@ -364,7 +358,7 @@ check_source_tarball() {
     "$(git ls-tree -r --name-only HEAD | sort)" ] || die "$1 does not hold the last commit's files"
   mkdir -p "$work/source"
   tar -xzf "$1" -C "$work/source"
-  (cd "$source" && bash -c "$(readme_test_command)") >"$work/source-tests.log" 2>&1 ||
+  (cd "$source" && bash -c "$(scripts/readme-command.sh test)") >"$work/source-tests.log" 2>&1 ||
     die "README's test command fails in the source tarball: see $work/source-tests.log"
   # Another folder, another user with umask 077, one CPU, no git to ask, no
   # SOURCE_DATE_EPOCH, and a locale whose order differs from C's.

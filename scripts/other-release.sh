@@ -61,10 +61,8 @@ cp -r ../shared "$root/src/shared" 2>/dev/null || true  # where .ci/run finds it
 if $all; then
   run='TRIBONACCI_OTHER_RELEASE=inside bash .ci/run'
 else
-  test_command=$(awk '/^Build and run the whole test suite:$/ { found = 1; next }
-    found && /^    / { sub(/^    /, ""); print; exit }' README.md)
-  sample_command=$(awk '/^Build and run on a sample input:$/ { found = 1; next }
-    found && /^    / { sub(/^    /, ""); print; exit }' README.md)
+  test_command=$(scripts/readme-command.sh test)
+  sample_command=$(scripts/readme-command.sh sample)
   run="scripts/install-deps.sh lean && ($sample_command) && ($test_command) &&
     scripts/check.sh lint && scripts/check.sh arm64"
 fi
