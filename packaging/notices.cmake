@@ -5,7 +5,6 @@
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(TRIBONACCI_PYTHON ${Python3_EXECUTABLE})
 set(map ${PROJECT_BINARY_DIR}/tribonacci.map)
 target_link_options(tribonacci PRIVATE -Wl,-Map=${map})
 
