@@ -3,8 +3,8 @@
 # each as a user would, in build-package/:
 #   - each .deb: control fields, file list, copyright file, lintian --pedantic, its program
 #     for the right machine, static and hardened (readelf), and run (under qemu-user for
-#     ARM); the amd64 and i386 ones
-#     installed with apt-get (so it needs root), used, and removed without a trace;
+#     ARM); the amd64 and i386 ones installed with apt-get in a fresh system
+#     (scripts/fresh-system.sh, so it needs root), used, and removed without a trace there;
 #   - the tarballs and the zip: their files, licence and notices with the right line ends, the
 #     program run (the .exe under wine, the ARM one under qemu-user);
 #   - each binary artifact's bill of materials: valid CycloneDX 1.5 (the CycloneDX library's
@@ -49,7 +49,7 @@ stripped_elf() {
 # Fails unless text file $1 has no line wider than 80 columns.
 within_80() {
   local wide
-  wide=$(tr -d '\r' <"$1" | awk 'length > 80 { print NR; exit }')
+  wide=$(tr -d '\r' <"$1" | awk 'length > 80 && !wide { wide = NR } END { if (wide) print wide }')
   [ -z "$wide" ] || die "$1: line $wide is wider than 80 columns"
 }
 
@@ -230,26 +230,16 @@ same_runtime_as_amd64() {
   echo "package: the $* packages link the same runtime: $native"
 }
 
-# Installs the .deb $1, uses the program and its manual page, and removes it again.
-check_deb_installed() {
-  local files file shown
-  apt-get install -y -qq "$PWD/$1" >/dev/null
-  [ "$(command -v tribonacci)" = /usr/bin/tribonacci ] || die "tribonacci is not /usr/bin/tribonacci"
-  answers_42 tribonacci
-  shown=$(man --warnings tribonacci 2>"$work/man.err")
-  grep -q 'print a term of the tribonacci sequence' <<<"$shown" ||
-    die "man tribonacci does not show the manual page"
-  [[ $(tail -n 1 <<<"$shown") == "tribonacci $version "* ]] ||
-    die "man tribonacci's footer is '$(tail -n 1 <<<"$shown")', not tribonacci $version"
-  if grep -q 'BSD' <<<"$(head -n 1 <<<"$shown")$(tail -n 1 <<<"$shown")"; then
-    die "man tribonacci's header or footer names BSD"
-  fi
-  [ ! -s "$work/man.err" ] || die "man tribonacci warns: $(cat "$work/man.err")"
-  files=$(dpkg -L tribonacci | grep tribonacci)
-  dpkg -r tribonacci >/dev/null
-  for file in $files; do
-    [ ! -e "$file" ] || die "$file is left after dpkg -r"
-  done
+# Installs the .debs of the Debian architectures in the arguments in a fresh system of this
+# machine's Debian release, one after the other, uses each program and its manual page, and
+# removes it again there: nothing is installed on this machine.
+check_debs_installed() {
+  local release arch debs=()
+  release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
+  scripts/fresh-system.sh --ro "$PWD/dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
+    "$PWD/$work/system" /scripts/check-installed.sh "$version" "${debs[@]}" ||
+    die "a package does not install, run or remove cleanly in a fresh system"
 }
 
 # Prints the one Linux tarball in dist/ that holds the very program of the .deb of Debian
@@ -257,7 +247,8 @@ check_deb_installed() {
 tarball_of() {
   local tarball found=() program=$work/deb-$1/usr/bin/tribonacci
   for tarball in dist/tribonacci-"$version"-Linux-*.tar.gz; do
-    if tar -xzOf "$tarball" --wildcards '*/bin/tribonacci' | cmp -s - "$program"; then
+    tar -xzOf "$tarball" --wildcards '*/bin/tribonacci' >"$work/tarball-program"
+    if cmp -s "$work/tarball-program" "$program"; then
       found+=("$tarball")
     fi
   done
@@ -295,7 +286,7 @@ check_guide() {
   [ "$(head -n 1 <<<"$text")" = "tribonacci for Windows" ] || die "$1 is not the Windows guide"
   grep -qxF '    echo 42 | tribonacci.exe' <<<"$(sed -n '1,/^No prompt$/p' <<<"$text")" ||
     die "$1 does not start with running the program from a console"
-  oldest=$(grep -oE 'Windows [A-Za-z0-9 ]+ \([0-9]+\.[0-9]+\) or later' README.md | head -n 1)
+  oldest=$(grep -m 1 -oE 'Windows [A-Za-z0-9 ]+ \([0-9]+\.[0-9]+\) or later' README.md)
   oldest=${oldest% (*}
   grep -qF "$oldest or later" <<<"$(tr '\n' ' ' <<<"$text" | tr -s ' ')" ||
     die "$1 does not say '$oldest or later', as README does"
@@ -304,10 +295,9 @@ check_guide() {
   if grep -qF 'cmake -S . -B build' <<<"$text"; then die "$1 is the developer README"; fi
 }
 
-# Checks the zip $1, whose program the build in folder $2 made, unpacks it into an empty
-# folder and runs the program there under wine.
+# Checks the zip $1, unpacks it into an empty folder and runs the program there under wine.
 check_zip() {
-  local zip=$1 built=$2 exe
+  local zip=$1 exe
   echo "package: $zip"
   [ "$(unzip -Z1 "$zip" | sort)" = \
     "$(printf '%s\n' LICENSE.txt NOTICES.txt README.txt tribonacci.exe)" ] ||
@@ -315,7 +305,6 @@ check_zip() {
   mkdir "$work/zip"
   unzip -q "$zip" -d "$work/zip"
   exe=$work/zip/tribonacci.exe
-  cmp "$exe" "$built/tribonacci.exe" || die "the zip's program is not the one built"
   check_sbom "$zip" "$exe"
   grep -q 'no symbols' <<<"$(i686-w64-mingw32-objdump -t "$exe")" || die "$exe is not stripped"
   check_guide "$work/zip/README.txt"
@@ -323,7 +312,7 @@ check_zip() {
   diff <(tr -d '\r' <"$work/zip/LICENSE.txt") LICENSE >/dev/null || die "LICENSE.txt is not LICENSE"
   check_notices "$work/zip/NOTICES.txt" crlf "1. The mingw-w64 runtime (start-up code, CRT extensions, import libraries)
 2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
-  start_wine "$built"
+  start_wine "$work/zip"
   (cd "$work/zip" && answers_42 wine tribonacci.exe)
 }
 
@@ -344,7 +333,9 @@ check_release_refuses() {
 
 # Fails unless the lines of SHA256SUMS $1 name the files in the C locale's order.
 sums_in_c_order() {
-  awk '{ print $2 }' "$1" | LC_ALL=C sort -c || die "$1 is not in the C locale's order"
+  local names
+  names=$(awk '{ print $2 }' "$1")
+  LC_ALL=C sort -c <<<"$names" || die "$1 is not in the C locale's order"
 }
 
 # Unpacks source tarball $1 into an empty folder, runs README's test command there, builds
@@ -362,7 +353,8 @@ check_source_tarball() {
     die "README's test command fails in the source tarball: see $work/source-tests.log"
   # Another folder, another user with umask 077, one CPU, no git to ask, no
   # SOURCE_DATE_EPOCH, and a locale whose order differs from C's.
-  elsewhere=$(mktemp -d)
+  elsewhere=$(mktemp -d "/tmp/tribonacci rebuilt.XXXXXX")  # a path with a space, too
+  scratch+=("$elsewhere")
   tar -xzf "$1" -C "$elsewhere"
   chown -R nobody:nogroup "$elsewhere"
   cpu=$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')
@@ -373,9 +365,8 @@ check_source_tarball() {
   diff <(grep -v " tribonacci-$version.tar.gz$" dist/SHA256SUMS) \
     "$elsewhere/tribonacci-$version/dist/SHA256SUMS" ||
     die "the release built from $1 by nobody differs from dist/"
-  rm -rf "$elsewhere"
   echo "package: the source tarball passes the tests, and rebuilds every artifact of dist/" \
-    "as nobody with umask 077 on one CPU in another folder"
+    "as nobody with umask 077 on one CPU in another folder, whose path holds a space"
 }
 
 # Builds the release twice from source tarball $1 with reprotest, varying all it can here,
@@ -391,7 +382,28 @@ check_reprotest() {
     "zone, locale, umask, file order, home, kernel and ASLR"
 }
 
-rm -rf "$work"
+# Fails if this machine's set of installed packages is not what it was when the leg began.
+same_packages() {
+  [ "$(dpkg -l)" = "$packages_before" ] ||
+    { echo "package: the leg changed this machine's installed packages (dpkg -l)" >&2; return 1; }
+}
+
+# Removes the scratch folders outside the tree and checks the machine's packages, whatever
+# way the leg ends.
+finish() {
+  local status=$?
+  stop_wine
+  rm -rf "${scratch[@]}"
+  same_packages || status=1
+  exit "$status"
+}
+
+scratch=()
+packages_before=$(dpkg -l)
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+rm -rf --one-file-system "$work"
 mkdir -p "$work"
 check_release_refuses
 scripts/release.sh dist
@@ -404,14 +416,16 @@ for arch in "${debs[@]}"; do
   check_deb_contents "dist/tribonacci_${version}_$arch.deb" "$arch"
 done
 same_runtime_as_amd64 "${debs[@]}"
+installable=()
 for arch in "${debs[@]}"; do  # this machine runs those that need no emulator
-  [ -n "${emulator[$arch]:-}" ] || check_deb_installed "dist/tribonacci_${version}_$arch.deb"
+  [ -n "${emulator[$arch]:-}" ] || installable+=("$arch")
 done
+check_debs_installed "${installable[@]}"
 for arch in $(shipping tarball); do
   check_tarball "$(tarball_of "$arch")" "$arch"
 done
 for target in $(shipping zip); do
-  check_zip "dist/tribonacci-${version}-$target.zip" "build-dist/src/build-${preset[$target]}"
+  check_zip "dist/tribonacci-${version}-$target.zip"
 done
 validate_sboms
 check_source_tarball "dist/tribonacci-${version}.tar.gz"

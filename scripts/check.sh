@@ -10,7 +10,8 @@
 #   scripts/check.sh sanitize   whole test suite with AddressSanitizer and UBSan, build-sanitize/
 #   scripts/check.sh fuzz [S]   the reader's fuzz target for S seconds (default 60), build-fuzz/
 #   scripts/check.sh valgrind   memcheck, leaks included, on the dynamic build, build-dynamic/
-#   scripts/check.sh lint       reuse, clang-format, clang-tidy, cppcheck, mandoc -Tlint
+#   scripts/check.sh lint       reuse, clang-format, clang-tidy, cppcheck, mandoc -Tlint, and
+#                               no pipe that can fail by chance (scripts/lint-pipes.sh)
 #   scripts/check.sh mutants    mutation testing of src/*.cpp (scripts/mutants.py), build-mutants/
 #   scripts/check.sh package    every release artifact into dist/, each used as a user would,
 #                               rebuilt from the source tarball and under reprotest
@@ -59,6 +60,7 @@ case "${1:-}" in
     ;;
   win32)
     build win32
+    trap stop_wine EXIT
     start_wine build-win32
     run_tests win32
     ;;
@@ -83,10 +85,13 @@ case "${1:-}" in
     cppcheck=(cppcheck --enable=warning,style,performance,portability --error-exitcode=1
       --inline-suppr --std=c++17 --quiet)
     # cppcheck 2.11 and later (Debian 13) cut branch analysis short unless told, and say so.
-    if cppcheck --help | grep -q -- --check-level; then cppcheck+=(--check-level=exhaustive); fi
+    # The whole help is read first: grep -q would stop early and fail the pipe by SIGPIPE.
+    help=$(cppcheck --help)
+    if grep -q -- --check-level <<<"$help"; then cppcheck+=(--check-level=exhaustive); fi
     "${cppcheck[@]}" -I src src/
     "${cppcheck[@]}" -DTRIBONACCI_PROBE -I src src/term_evaluator.cpp
     scripts/lint-manual.sh build-lint/tribonacci.1
+    scripts/lint-pipes.sh
     ;;
   mutants)
     python3 scripts/mutants.py --jobs "${JOBS:-$(nproc)}"

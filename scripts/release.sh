@@ -23,7 +23,9 @@
 # holds the last commit: --allow-dirty builds the tree as it is, for trying things.
 #
 # DIR must be new, empty, or an earlier output of this script (artifacts and SHA256SUMS
-# only); the script deletes nothing else, and refuses any other directory.
+# only); the script deletes nothing else, and refuses any other directory. It works in a
+# folder of its own, build-dist.*/ in the tree, removed at the end (kept after a failure,
+# for its logs), and holds a lock on DIR, so that two releases never mix.
 #
 #   scripts/release.sh [--allow-dirty] [DIR]
 #
@@ -64,6 +66,12 @@ die() {
   exit 1
 }
 
+# Stops the script with a message that names a log in the work folder, which is kept.
+die_see() {
+  failed=1
+  die "$@"
+}
+
 # Prints the targets of packaging/targets.tsv, one a line: target, preset, artifacts.
 targets() {
   awk -F'\t' '!/^#/ && NF { print $1, $2, $7 }' packaging/targets.tsv
@@ -92,7 +100,7 @@ deb() {
   local cross=()
   [ "$1" = "$(dpkg --print-architecture)" ] || cross=(-a"$1")
   (cd "$src" && dpkg-buildpackage -b -us -uc -nc -d "${cross[@]}" && dh_clean) \
-    >"$work/deb-$1.log" 2>&1 || die "dpkg-buildpackage for $1 fails: see $work/deb-$1.log"
+    >"$work/deb-$1.log" 2>&1 || die_see "dpkg-buildpackage for $1 fails: see $work/deb-$1.log"
 }
 
 allow_dirty=false
@@ -105,11 +113,16 @@ tree=$(cd "$(dirname "$0")/.." && pwd)
 out=$tree/dist
 if [ $# -gt 0 ]; then out=$(realpath -m -- "$1"); fi  # as the caller named it
 check_output_dir "$out" "${1:-dist}"
+mkdir -p "$out"
+exec {lock}<"$out"
+flock -n "$lock" || die "another release is writing into ${1:-dist}"
 
 cd "$tree"
-work=$tree/build-dist
+work=$(mktemp -d "$tree/build-dist.XXXXXX")
+trap 'if [ $? -ne 0 ] && [ -n "${failed:-}" ]; then :; else rm -rf "$work"; fi' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 src=$work/src
-rm -rf "$work"
 mkdir -p "$src" "$work/stage"
 if [ -e .git ]; then
   if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
@@ -126,7 +139,6 @@ fi
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(cmake -DPROJECT_SOURCE_DIR="$tree" -P cmake/source_date.cmake)}
 [ -n "$SOURCE_DATE_EPOCH" ] || die "no SOURCE_DATE_EPOCH, commit time or git log to date the release"
 export SOURCE_DATE_EPOCH TZ=UTC
-mkdir -p "$out"
 find "$out" -mindepth 1 -maxdepth 1 -type f -delete  # only earlier outputs, checked above
 
 while read -r target preset ships; do
@@ -135,7 +147,7 @@ while read -r target preset ships; do
     deb "$target"
   else
     (cd "$src" && cmake --preset "$preset" && cmake --build --preset "$preset") \
-      >"$work/$preset.log" 2>&1 || die "the $preset build fails: see $work/$preset.log"
+      >"$work/$preset.log" 2>&1 || die_see "the $preset build fails: see $work/$preset.log"
   fi
   version=$(cached "$build" CMAKE_PROJECT_VERSION)
   [ "$(dpkg-parsechangelog -l debian/changelog -S Version)" = "$version" ] ||

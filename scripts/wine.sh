@@ -4,14 +4,13 @@
 # SPDX-License-Identifier: MIT
 
 # Starts one private, persistent wine session for the programs in directory $1 and warms it;
-# it ends when the calling script exits.
+# stop_wine ends it.
 start_wine() {
   export WINEPREFIX="$PWD/$1/wine" WINEDEBUG=-all
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   wine wineboot --init >/dev/null 2>&1
   wineserver -w
   wineserver -p
-  trap 'wineserver -k || true' EXIT
   wine cmd /c exit
   # Without wine32 a 32-bit program does not run at all, and says nothing with WINEDEBUG=-all.
   local answer
@@ -20,4 +19,9 @@ start_wine() {
     echo "wine cannot run the 32-bit program (is wine32 installed?)" >&2
     exit 1
   fi
+}
+
+# Ends the wine session that start_wine started, if any.
+stop_wine() {
+  [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
 }
