@@ -16,8 +16,8 @@ else()
 endif()
 
 # console_case(NAME INPUT <text> | INPUT_PATH <path> [ARGS ...]
-#              [OUTPUT_FILE <path> | STDOUT_AS closed|sealed|close_fails] STDOUT <line>
-#              STDERR <line> [REASON <errno name>] STATUS <code>)
+#              [OUTPUT_FILE <path> | STDOUT_AS closed|sealed|close_fails|over_limit]
+#              STDOUT <line> STDERR <line> [REASON <errno name>] STATUS <code>)
 function(console_case name)
   cmake_parse_arguments(PARSE_ARGV 1 c ""
                         "INPUT;INPUT_PATH;OUTPUT_FILE;STDOUT_AS;STDOUT;STDERR;REASON;STATUS"
@@ -110,4 +110,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # The line is written, but closing standard output fails, as NFS can report a lost write.
   console_case(close_fails INPUT "5\n" STDOUT_AS close_fails STDOUT "13"
                STDERR "${write_error}" REASON EIO STATUS 1)
+  # A file past the size limit, with SIGXFSZ ignored (not ignored, the signal ends the program).
+  console_case(over_size_limit INPUT "5\n" STDOUT_AS over_limit STDOUT ""
+               STDERR "${write_error}" REASON EFBIG STATUS 1)
 endif()

@@ -2,7 +2,7 @@
 # standard error and exit status.
 #
 #   cmake -DCASE=name -DPROGRAM=... [-DEMULATOR=...] -DINPUT_FILE=... [-DARGS=a;b]
-#         [-DOUTPUT_FILE=... | -DSTDOUT_AS=closed|sealed|close_fails -DWITH_STDOUT=...]
+#         [-DOUTPUT_FILE=... | -DSTDOUT_AS=closed|sealed|close_fails|over_limit -DWITH_STDOUT=...]
 #         -DEXPECT_STDOUT=... -DEXPECT_STDERR=... [-DREASON=ENAME -DERRNO_TEXT=...]
 #         -DEXPECT_STATUS=... [-DCRLF_OK=ON] -P run_console_case.cmake
 #

@@ -1,11 +1,13 @@
 // with_stdout - runs a program with a standard output that fails in a chosen way (Linux).
 //
-// Usage: with_stdout closed|sealed|close_fails PROGRAM [ARG...]   (PROGRAM found on PATH too,
-//        so that an emulator can run a program built for another machine)
+// Usage: with_stdout closed|sealed|close_fails|over_limit PROGRAM [ARG...]   (PROGRAM found on
+//        PATH too, so that an emulator can run a program built for another machine)
 //   closed       standard output is closed, as "PROGRAM >&-" starts it: writes fail with EBADF
 //   sealed       standard output is a memory file sealed against writing: writes fail with EPERM
 //   close_fails  writes succeed, but closing descriptor 1 fails with EIO, as a file system that
 //                reports errors only at close does (a seccomp filter, kept across exec)
+//   over_limit   standard output is a file at the file size limit, with SIGXFSZ ignored, as
+//                "trap '' XFSZ; ulimit -f N" leaves a file of N blocks: writes fail with EFBIG
 // Exits 77 when this machine cannot make the output asked for, 2 on a usage or exec error.
 //
 // SPDX-FileCopyrightText: 2026 the tribonacci authors
@@ -16,10 +18,12 @@
 #include <linux/seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,18 @@ bool seal_stdout() {
   const int fd = memfd_create("sealed-stdout", MFD_ALLOW_SEALING);
   if (fd < 0 || fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE) != 0) return false;
   return dup2(fd, STDOUT_FILENO) == STDOUT_FILENO && close(fd) == 0;
+}
+
+// Makes descriptor 1 a file whose offset is at the file size limit, with SIGXFSZ ignored;
+// the limit is 1 MiB, so that standard error, a file too in a test, can still be written.
+// Returns false on failure.
+bool over_size_limit() {
+  constexpr rlim_t limit = 1 << 20;
+  const int fd = memfd_create("over-limit-stdout", 0);  // a regular file that needs no path
+  const rlimit at{limit, limit};
+  return fd >= 0 && lseek(fd, limit, SEEK_SET) == static_cast<off_t>(limit) &&
+         dup2(fd, STDOUT_FILENO) == STDOUT_FILENO && close(fd) == 0 &&
+         std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &at) == 0;
 }
 
 #if defined(__x86_64__)
@@ -80,6 +96,7 @@ const Mode modes[] = {
     {"closed", [] { return close(STDOUT_FILENO) == 0; }, "close(1)"},
     {"sealed", seal_stdout, "a write-sealed memfd"},
     {"close_fails", fail_close_of_stdout, "a seccomp filter (qemu-user refuses them)"},
+    {"over_limit", over_size_limit, "a file at RLIMIT_FSIZE"},
 };
 
 // Returns the mode called NAME, or null.
@@ -95,7 +112,8 @@ const Mode* find_mode(const char* name) {
 int main(int argc, char** argv) {
   const Mode* mode = argc < 3 ? nullptr : find_mode(argv[1]);
   if (!mode) {
-    std::fprintf(stderr, "usage: with_stdout closed|sealed|close_fails PROGRAM [ARG...]\n");
+    std::fprintf(stderr,
+                 "usage: with_stdout closed|sealed|close_fails|over_limit PROGRAM [ARG...]\n");
     return 2;
   }
   if (!mode->make()) {
