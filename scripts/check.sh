@@ -74,7 +74,7 @@ case "${1:-}" in
     build dynamic
     memcheck_inputs
     for test in term_evaluator_test index_reader_test node_arena_test; do
-      "${memcheck[@]}" "build-dynamic/tests/$test"
+      "${memcheck[@]}" "build-dynamic/tests/unit/$test"
     done
     ;;
   lint)

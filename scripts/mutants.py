@@ -10,7 +10,7 @@ Comments, string literals, preprocessor lines and the test-only TRIBONACCI_PROBE
 left alone. Each mutant is built in one of several copies of the tree (the "mutants" preset)
 and the whole suite runs on it with a timeout; a mutant that fails to build is not counted.
 
-Fails when a mutant survives that the reviewed list (tests/equivalent_mutants.txt) does not
+Fails when a mutant survives that the reviewed list (tests/mutants/equivalent.txt) does not
 name, and when the list names a mutant that is killed or no longer made. An entry is a block:
 
     src/file.cpp            (or "src/file.cpp #2": the 2nd line of the file with this text)
@@ -33,7 +33,7 @@ import threading
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-LIST = ROOT / "tests" / "equivalent_mutants.txt"
+LIST = ROOT / "tests" / "mutants" / "equivalent.txt"
 WORK = ROOT / "build-mutants"
 
 RELATIONAL = {"<": ("<=", ">"), "<=": ("<", ">="), ">": (">=", "<"), ">=": (">", "<="),

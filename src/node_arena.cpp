@@ -10,8 +10,9 @@
 namespace node_arena {
 namespace {
 
-// One evaluation stores at most about 150 nodes; this holds 1638 of 40 bytes (64-bit
-// machines) or 3276 of 20 (32-bit), so a run never calls into the heap for its table.
+// One evaluation from an empty table stores at most 166 nodes (n = 1968944723), and this
+// holds over 1500 on every target, so a run never calls into the heap for its table
+// (tests/unit checks both).
 alignas(std::max_align_t) unsigned char block[64 * 1024];
 std::size_t used = 0;
 

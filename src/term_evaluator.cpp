@@ -95,6 +95,11 @@ namespace probe {
 
 std::size_t table_size() { return D.size(); }
 
+std::size_t entries_in_arena() {
+  return static_cast<std::size_t>(std::count_if(
+      D.begin(), D.end(), [](const auto& entry) { return node_arena::holds(&entry); }));
+}
+
 std::uint64_t invocations() { return calls; }
 
 void reset() {

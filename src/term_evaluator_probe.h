@@ -14,6 +14,10 @@ namespace probe {
 // Returns the number of entries in the memo table.
 std::size_t table_size();
 
+// Returns the number of entries of the memo table whose nodes lie in the node arena's
+// static block.
+std::size_t entries_in_arena();
+
 // Returns the number of calls of f2 since the last reset, outermost calls included.
 std::uint64_t invocations();
 

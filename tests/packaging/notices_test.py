@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.dont_write_bytecode = True  # nothing left in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging"))
 import notices  # noqa: E402
 
 LIBC = "/usr/lib/aarch64-linux-gnu/libc.a"

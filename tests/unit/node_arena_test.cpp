@@ -63,6 +63,14 @@ TEST_F(NodeArena, ResetStartsTheBlockAgain) {
   EXPECT_EQ(node_arena::take(40, 8), first);
 }
 
+TEST_F(NodeArena, HoldsNineTimesTheLargestMemoTable) {
+  std::map<std::int32_t, std::int32_t, std::less<std::int32_t>,
+           node_arena::Allocator<std::pair<const std::int32_t, std::int32_t>>>
+      map;                              // as the memo table is
+  constexpr std::int32_t nodes = 1500;  // one evaluation stores at most 166
+  for (std::int32_t i = 0; i < nodes; ++i) ASSERT_TRUE(node_arena::holds(&map[i])) << "node " << i;
+}
+
 TEST_F(NodeArena, AMapOutgrowsTheBlockIntoTheHeapAndReleasesIt) {
   std::map<int, int, std::less<int>, node_arena::Allocator<std::pair<const int, int>>> map;
   std::size_t in_block = 0;

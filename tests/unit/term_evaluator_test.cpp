@@ -101,6 +101,12 @@ TEST_F(TermEvaluator, ZeroTermIsComputedAgainFromItsCachedTerms) {
   EXPECT_EQ(probe::invocations(), calls + 9);  // itself, then its eight sub-terms from the table
 }
 
+TEST_F(TermEvaluator, TheLargestTableLiesInTheNodeArena) {
+  f2(1968944723);
+  EXPECT_EQ(probe::table_size(), 166u);
+  EXPECT_EQ(probe::entries_in_arena(), probe::table_size());  // no heap call for the table
+}
+
 TEST_F(TermEvaluator, CallStructureFromAnEmptyTable) {
   const struct {
     std::int32_t n;
@@ -110,6 +116,7 @@ TEST_F(TermEvaluator, CallStructureFromAnEmptyTable) {
       {7, 3, 22},  // entries 3, 4, 7; eight calls from 7 and from 3, six from 4
       {1000000, 94, 654},
       {1000000000, 151, 1050},
+      {1968944723, 166, 1164},  // the largest table of any index found
       {std::numeric_limits<std::int32_t>::max(), 141, 962},
   };
   for (const auto& c : cases) {

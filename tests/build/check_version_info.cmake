@@ -2,7 +2,7 @@
 # (major.minor.patch): the numeric file and product versions, and the strings that
 # Explorer's Properties -> Details shows, the copyright line COPYRIGHT among them.
 #
-#   cmake -DWINDRES=... -DPROGRAM=... -DVERSION=1.2.3 -DCOPYRIGHT=... -P check_version.cmake
+#   cmake -DWINDRES=... -DPROGRAM=... -DVERSION=1.2.3 -DCOPYRIGHT=... -P check_version_info.cmake
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
