@@ -118,7 +118,7 @@ interrupted_run TERM "$work/ready" 'touch /out/ready; sleep 300' build-systems \
 interrupted_run TERM "" 'sleep 300' "$work/cache-new" "while debootstrap makes the system"
 interrupted_run TERM "" 'sleep 300' build-systems "while the cached system is unpacked"
 [ "$(mounts)" = "$before" ] || fail "the mounts differ after the interrupted runs"
-parts=$(find "$work/cache-new" build-systems -name '*.part-*' 2>/dev/null)
+parts=$(find "$work/cache-new" build-systems -name '*.part-*' 2>/dev/null || true)
 [ -z "$parts" ] || fail "an interrupted run left a part of its system: $parts"
 rm -rf "$work"
 if [ "$failures" -gt 0 ]; then
