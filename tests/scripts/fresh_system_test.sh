@@ -100,7 +100,12 @@ interrupted_run() {
   kill -"$signal" -- -"$pid"
   status=0
   wait "$pid" || status=$?
-  sleep 0.5
+  # The wrapper may die first: the state counts once every process of the group has ended.
+  for tries in $(seq 600); do
+    pgrep -g "$pid" >/dev/null || break
+    sleep 0.1
+  done
+  if pgrep -g "$pid" >/dev/null; then fail "$signal $when: the run's processes do not end"; fi
   [ "$status" -ne 0 ] || fail "$signal: the run exits 0"
   if grep -q 'the run passes' "$work/run.log"; then fail "$signal: the run says it passes"; fi
   left_nothing "$work/system" "$signal $when"
