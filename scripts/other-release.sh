@@ -2,7 +2,7 @@
 # The other-release leg: a fresh minimal system of the other supported Debian release (13,
 # trixie, on 12; 12, bookworm, on 13), made by scripts/fresh-system.sh, with a clean clone
 # of this checkout's HEAD in it. There it installs what the lean set needs
-# (scripts/install-deps.sh lean) and runs README's two commands, the lint leg and the arm64
+# (scripts/install-deps.sh lean arm64) and runs README's two commands, the lint leg and the arm64
 # target under qemu-user; with --all, the whole of .ci/run instead. Needs root.
 #
 #   scripts/other-release.sh [--all] [DIR]    DIR: where the system goes, a new or empty
@@ -38,7 +38,7 @@ fi
 if $all; then
   run='TRIBONACCI_OTHER_RELEASE=inside bash .ci/run'
 else
-  run="scripts/install-deps.sh lean && ($(scripts/readme-command.sh sample)) &&
+  run="scripts/install-deps.sh lean arm64 && ($(scripts/readme-command.sh sample)) &&
     ($(scripts/readme-command.sh test)) && scripts/check.sh lint && scripts/check.sh arm64"
 fi
 echo "other-release: Debian $other in $root"
