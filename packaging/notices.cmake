@@ -1,11 +1,12 @@
-# Release builds: the licence, and the notices of the runtime code that the link put into the
-# static program, found from the linker's map (packaging/notices.py), for the packages to carry;
-# and from the same scan, a bill of materials of each artifact, for the release to put beside it.
+# Release builds: what the link put into the static program, found from the linker's map
+# (packaging/linkscan.py, into linked.json, which the release's bills of materials are written
+# from too), and the licence and notices that the packages carry (packaging/notices.py).
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(map ${PROJECT_BINARY_DIR}/tribonacci.map)
+set(scan ${PROJECT_BINARY_DIR}/linked.json)
 target_link_options(tribonacci PRIVATE -Wl,-Map=${map})
 
 if(WIN32)
@@ -26,39 +27,20 @@ else()
   set(destination ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# The artifacts that ship the program, as scripts/release.sh names them, each with a bill of
-# materials.
-if(WIN32)
-  set(artifacts ${PROJECT_NAME}-${PROJECT_VERSION}-win32.zip)
-else()
-  set(arch ${TRIBONACCI_DEBIAN_ARCH})  # a cross build's, from its toolchain file
-  if(NOT arch)
-    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
-                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  endif()
-  set(artifacts ${PROJECT_NAME}_${PROJECT_VERSION}_${arch}.deb
-      ${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}.tar.gz)
-endif()
-set(epoch ${TRIBONACCI_SOURCE_DATE_EPOCH})
-if(NOT epoch)
-  string(TIMESTAMP epoch "%s" UTC)
-endif()
-list(APPEND options --program $<TARGET_FILE:tribonacci> --epoch ${epoch})
-foreach(artifact IN LISTS artifacts)
-  set(bom ${PROJECT_BINARY_DIR}/sbom/${artifact}.cdx.json)
-  list(APPEND outputs ${bom})
-  list(APPEND options --sbom ${artifact}=${bom})
-endforeach()
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/sbom)
-
+add_custom_command(
+  OUTPUT ${scan}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/linkscan.py --map ${map}
+          --build-dir ${PROJECT_BINARY_DIR} --output ${scan}
+  DEPENDS tribonacci packaging/linkscan.py packaging/components.toml
+  COMMENT "Finding the runtime code linked into tribonacci"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${outputs}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/notices.py --map ${map}
-          --build-dir ${PROJECT_BINARY_DIR} --license ${PROJECT_SOURCE_DIR}/LICENSE
-          --version ${PROJECT_VERSION} --maintainer ${TRIBONACCI_MAINTAINER}
-          --notices ${notices} ${options}
-  DEPENDS tribonacci packaging/notices.py LICENSE
-  COMMENT "Finding the notices of the runtime code linked into tribonacci"
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/notices.py --scan ${scan}
+          --license ${PROJECT_SOURCE_DIR}/LICENSE --version ${PROJECT_VERSION}
+          --maintainer ${TRIBONACCI_MAINTAINER} --notices ${notices} ${options}
+  DEPENDS ${scan} packaging/notices.py LICENSE
+  COMMENT "Writing the licence and notices of that code"
   VERBATIM)
 add_custom_target(notices ALL DEPENDS ${outputs})
 install(FILES ${licence} ${notices} DESTINATION ${destination})

@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
-"""Tests of packaging/notices.py's look-ups in dpkg's database, with dpkg's answers made up."""
+"""Tests of packaging/linkscan.py's look-ups in dpkg's database, with dpkg's answers made up."""
 import os
 import sys
 import unittest
 
 sys.dont_write_bytecode = True  # nothing left in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging"))
-import notices  # noqa: E402
+import linkscan  # noqa: E402
 
 LIBC = "/usr/lib/aarch64-linux-gnu/libc.a"
 
@@ -34,10 +34,10 @@ class FakeDpkg:
 
 class NoticesLookups(unittest.TestCase):
     def setUp(self):
-        self.real_query = notices.query
+        self.real_query = linkscan.query
 
     def tearDown(self):
-        notices.query = self.real_query
+        linkscan.query = self.real_query
 
     def test_first_owner_keeps_the_architecture(self):
         cases = [("libc6-dev:arm64: " + LIBC, "libc6-dev:arm64"),
@@ -45,33 +45,45 @@ class NoticesLookups(unittest.TestCase):
                  ("mingw-w64-i686-dev: /usr/i686-w64-mingw32/lib/crt2.o", "mingw-w64-i686-dev")]
         for answer, binary in cases:
             with self.subTest(answer=answer):
-                self.assertEqual(notices.first_owner(answer + "\n"), binary)
+                self.assertEqual(linkscan.first_owner(answer + "\n"), binary)
 
     def test_a_package_of_two_architectures_is_looked_up_by_its_own(self):
-        notices.query = FakeDpkg({LIBC: "libc6-dev:arm64: " + LIBC + "\n"})
-        binary = notices.owner(LIBC)
+        linkscan.query = FakeDpkg({LIBC: "libc6-dev:arm64: " + LIBC + "\n"})
+        binary = linkscan.owner(LIBC)
         self.assertEqual(binary, "libc6-dev:arm64")
-        self.assertEqual(notices.package(binary), ("glibc", "2.36-9+deb12u15", ""))
+        self.assertEqual(linkscan.package(binary), ("glibc", "2.36-9+deb12u15", ""))
 
     def test_an_unqualified_name_with_two_records_fails_clearly(self):
-        notices.query = FakeDpkg({})
+        linkscan.query = FakeDpkg({})
         with self.assertRaises(SystemExit) as failed:
-            notices.package("libc6-dev")
+            linkscan.package("libc6-dev")
         self.assertIn("2 installed packages libc6-dev", str(failed.exception))
 
     def test_a_cross_compilers_runtime_is_refused(self):
         path = "/usr/aarch64-linux-gnu/lib/libc.a"
-        notices.query = FakeDpkg({path: "libc6-dev-arm64-cross: " + path + "\n"})
+        linkscan.query = FakeDpkg({path: "libc6-dev-arm64-cross: " + path + "\n"})
         with self.assertRaises(SystemExit) as failed:
-            notices.owner(path)
+            linkscan.owner(path)
         self.assertIn("libc6-dev-arm64-cross", str(failed.exception))
 
     def test_components_name_the_architectures_package_and_its_shared_copyright(self):
-        notices.query = FakeDpkg({LIBC: "libc6-dev:arm64: " + LIBC + "\n"})
-        [entry] = notices.components({LIBC: ["printf.o"]})
-        self.assertEqual(entry["name"], "The GNU C Library")
+        linkscan.query = FakeDpkg({LIBC: "libc6-dev:arm64: " + LIBC + "\n"})
+        [entry] = linkscan.components({LIBC: ["printf.o"]}, linkscan.load_components())
+        self.assertEqual(entry["component"]["name"], "The GNU C Library")
         self.assertEqual(entry["sources"], {("glibc", "2.36-9+deb12u15")})
         self.assertEqual(entry["copyright"], "/usr/share/doc/libc6-dev/copyright")
+
+    def test_a_file_of_no_known_component_stops_the_scan(self):
+        # winpthreads, from the mingw-w64 source package, has notices of its own, not known.
+        known = linkscan.load_components()
+        for path, source in [("/usr/i686-w64-mingw32/lib/libpthread.a", "mingw-w64"),
+                             ("/usr/i686-w64-mingw32/lib/libwinpthread.dll.a", "mingw-w64"),
+                             ("/usr/lib/x86_64-linux-gnu/libz.a", "zlib")]:
+            with self.subTest(path=path), self.assertRaises(SystemExit) as failed:
+                linkscan.component_of(known, source, path)
+            self.assertIn("whose notices are not known", str(failed.exception))
+        self.assertEqual(linkscan.component_of(known, "mingw-w64", "/usr/lib/libmingwex.a")["name"],
+                         "The mingw-w64 runtime (start-up code, CRT extensions, import libraries)")
 
 
 if __name__ == "__main__":

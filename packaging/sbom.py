@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+"""sbom - the bill of materials of a release artifact that ships a static program.
+
+From the scan that packaging/linkscan.py wrote of the program's link, writes CycloneDX 1.5
+JSON: the program in the artifact, with its SHA-256, and each Debian source package linked
+into it, with its Package URL, licence and the archive members it gave. Its time is EPOCH's
+and its serial number derived from the artifact's name and the program's hash, so that two
+builds give the same bytes.
+
+Usage: sbom.py --scan SCAN --artifact NAME --program PROGRAM --version V --epoch SECONDS
+               --output FILE
+"""
+import argparse
+import datetime
+import hashlib
+import json
+import sys
+import urllib.parse
+import uuid
+
+
+def purl(source, version):
+    """Returns the Package URL of Debian source package SOURCE at VERSION."""
+    return f"pkg:deb/debian/{source}@{urllib.parse.quote(version, safe='')}?arch=source"
+
+
+def sbom(scan, artifact, digest, version, epoch):
+    """Returns a CycloneDX 1.5 bill of materials of ARTIFACT, which ships the program of
+    SHA-256 DIGEST: the program, statically linked with one component per Debian source
+    package of SCAN."""
+    parts = {}  # one component per source package, though it makes several components
+    for c in scan["components"]:
+        for source, source_version in c["sources"]:
+            part = parts.setdefault((source, source_version), {"names": [], "spdx": [],
+                                                               "members": set(),
+                                                               "builders": set()})
+            part["names"].append(c["name"])
+            part["spdx"].append(c["spdx"])
+            part["members"].update(c["members"])
+            part["builders"].update(tuple(b) for b in c["builders"])
+    main_ref = f"tribonacci@{version}"
+    components = []
+    for (source, source_version), part in sorted(parts.items()):
+        spdx = " AND ".join(f"({x})" if len(part["spdx"]) > 1 else x for x in part["spdx"])
+        components.append({
+            "type": "library",
+            "bom-ref": purl(source, source_version),
+            "name": source,
+            "version": source_version,
+            "description": "; ".join(part["names"]) + ", linked statically",
+            "scope": "required",
+            "licenses": [{"expression": spdx}],
+            "purl": purl(source, source_version),
+            # A cross toolchain's package that built this source into what was linked.
+            "properties": [{"name": "tribonacci:built-by", "value": purl(*b)}
+                           for b in sorted(part["builders"])]
+                          + [{"name": "tribonacci:linked-member", "value": m}
+                             for m in sorted(part["members"])],
+        })
+    when = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
+    bom = {
+        "$schema": "http://cyclonedx.org/schema/bom-1.5.schema.json",
+        "bomFormat": "CycloneDX",
+        "specVersion": "1.5",
+        "serialNumber": uuid.uuid5(uuid.NAMESPACE_URL, f"{artifact}#{digest}").urn,
+        "version": 1,
+        "metadata": {
+            "timestamp": when.strftime("%Y-%m-%dT%H:%M:%SZ"),
+            "component": {
+                "type": "application",
+                "bom-ref": main_ref,
+                "name": "tribonacci",
+                "version": version,
+                "description": f"the program in {artifact}, linked statically",
+                "licenses": [{"license": {"id": "MIT"}}],
+                "hashes": [{"alg": "SHA-256", "content": digest}],
+            },
+            "properties": [{"name": "tribonacci:artifact", "value": artifact}],
+        },
+        "components": components,
+        "dependencies": [{"ref": main_ref, "dependsOn": [c["bom-ref"] for c in components]}]
+                        + [{"ref": c["bom-ref"], "dependsOn": []} for c in components],
+    }
+    return json.dumps(bom, indent=2, ensure_ascii=True) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    for name in ("scan", "artifact", "program", "version", "epoch", "output"):
+        parser.add_argument(f"--{name}", required=True)
+    args = parser.parse_args()
+    if not args.epoch.isdigit():
+        parser.error("--epoch takes seconds since 1970")
+    with open(args.scan, encoding="utf-8") as f:
+        scan = json.load(f)
+    with open(args.program, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    with open(args.output, "w", encoding="utf-8") as f:
+        f.write(sbom(scan, args.artifact, digest, args.version, args.epoch))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
