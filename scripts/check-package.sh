@@ -1,30 +1,31 @@
 #!/usr/bin/env bash
-# The package leg: builds every release artifact (scripts/release.sh) into dist/ and uses
-# each as a user would, in build-package/:
-#   - each .deb: control fields, file list, copyright file, lintian --pedantic, its program
-#     for the right machine, static and hardened (readelf), and run (under qemu-user for
-#     ARM); the amd64 and i386 ones installed with apt-get in a fresh system
-#     (scripts/fresh-system.sh, so it needs root), used, and removed without a trace there;
+# Checks a release folder, as release.sh writes it, by using each artifact as a user would:
+#   - SHA256SUMS: it checks, and names the files in the C locale's order;
+#   - each .deb: control fields, file list, copyright file (cme), changelog, lintian
+#     --pedantic, its program for the right machine, static and hardened (readelf), and run
+#     (under qemu-user for ARM); the amd64 and i386 ones installed with apt-get in a fresh
+#     system (scripts/fresh-system.sh, so it needs root), used, and removed without a trace
+#     there, and this machine's dpkg -l the same afterwards;
 #   - the tarballs and the zip: their files, licence and notices with the right line ends, the
-#     program run (the .exe under wine, the ARM one under qemu-user);
+#     program run (the .exe under wine, the ARM one under qemu-user), a tarball's the very
+#     program of its machine's .deb;
 #   - each binary artifact's bill of materials: valid CycloneDX 1.5 (the CycloneDX library's
-#     strict validator, from npm), naming the program inside by its SHA-256 and, as the .deb's
-#     Built-Using does, the runtime's source packages;
-#   - the source tarball: unpacked into an empty folder, README's test command run there, and
-#     the release built from it in another folder by nobody, with umask 077, on one CPU and
-#     in another locale, which must equal dist/ byte for byte;
-#   - reprotest: the release built twice from the source tarball, under a varied environment,
-#     umask, time zone, locale, time, file order and path, must give the same artifacts.
+#     strict validator, from npm, pinned by scripts/package-lock.json), naming the program
+#     inside by its SHA-256 and, as the .deb's Built-Using does, the runtime's source packages;
+#   - the source tarball: the last commit's files in one folder, and README's test command
+#     passing in it, unpacked into an empty folder.
+# scripts/check-rebuild.sh builds the folder again from its source tarball.
 #
-#   scripts/check-package.sh
+#   scripts/check-package.sh DIR
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
+[ $# -eq 1 ] && [ -d "$1" ] || { echo "usage: $0 DIR" >&2; exit 2; }
+dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
 source scripts/wine.sh
-
-work=build-package
+source scripts/targets.sh
 
 # Stops the leg with a message.
 die() {
@@ -96,29 +97,6 @@ check_copyright() {
   done
 }
 
-# The release's targets and their facts (packaging/targets.tsv), by target: the release
-# preset, how file(1) names the machine of its programs (an extended regular expression),
-# the program that runs them on this machine, whether its C library starts a static PIE, and
-# the artifacts it ships.
-targets=()
-declare -A preset file_machine emulator static_pie ships
-while IFS=$'\t' read -r target build _ machine runner pie artifacts; do
-  targets+=("$target")
-  preset[$target]=$build
-  file_machine[$target]=$machine
-  [ "$runner" = - ] || emulator[$target]=$runner
-  [ "$pie" != yes ] || static_pie[$target]=1
-  ships[$target]=$artifacts
-done < <(grep -v '^#' packaging/targets.tsv)
-
-# Prints the targets that ship artifacts of kind $1 (deb, tarball or zip).
-shipping() {
-  local target
-  for target in "${targets[@]}"; do
-    [[ " ${ships[$target]} " != *" $1 "* ]] || echo "$target"
-  done
-}
-
 # Fails unless the ELF program $1 for Debian architecture $2 is hardened: static (no INTERP),
 # full RELRO, and where the C library allows a static PIE, a PIE (type DYN) bound at once.
 check_hardened() {
@@ -128,7 +106,7 @@ check_hardened() {
   dynamic=$(readelf -dW "$1")
   if grep -q 'INTERP' <<<"$segments"; then die "$1 asks for a program interpreter: not static"; fi
   grep -q 'GNU_RELRO' <<<"$segments" || die "$1 has no GNU_RELRO segment"
-  if [ -n "${static_pie[$2]:-}" ]; then
+  if [ "${target_pie[$2]}" = yes ]; then
     grep -q 'Type: *DYN' <<<"$header" || die "$1 is not position-independent"
     grep -Eq 'FLAGS_1.*Flags:.*\bNOW\b' <<<"$dynamic" && grep -Eq 'FLAGS_1.*\bPIE\b' <<<"$dynamic" ||
       die "$1 lacks PIE or NOW in FLAGS_1"
@@ -140,11 +118,11 @@ check_hardened() {
 check_program() {
   local described run=()
   described=$(file -b "$1")
-  [[ $described =~ ${file_machine[$2]} && $described =~ (statically|static-pie)\ linked ]] ||
+  [[ $described =~ ${target_machine[$2]} && $described =~ (statically|static-pie)\ linked ]] ||
     die "$1 is not a static program for $2: $described"
   stripped_elf "$1"
   check_hardened "$1" "$2"
-  [ -z "${emulator[$2]:-}" ] || run=("${emulator[$2]}")
+  [ "${target_emulator[$2]}" = - ] || run=("${target_emulator[$2]}")
   answers_42 "${run[@]}" "$1"
 }
 
@@ -175,16 +153,16 @@ check_sbom() {
     die "$bom names $(sed -n 3p <<<"$facts"), not Built-Using's $3"
 }
 
-# Validates every bill of materials in dist/ against the CycloneDX 1.5 schema, strictly, with
-# the CycloneDX library's validator from npm.
+# Validates every bill of materials in the release against the CycloneDX 1.5 schema,
+# strictly, with the CycloneDX library's validator from npm, as scripts/package-lock.json
+# pins it.
 validate_sboms() {
   local node=$work/node
   mkdir -p "$node"
-  (cd "$node" && timeout 600 npm install --no-audit --no-fund --no-save \
-    @cyclonedx/cyclonedx-library@10 ajv@8 ajv-formats@3 ajv-formats-draft2019@1) \
-    >"$work/npm.log" 2>&1 ||
-    die "npm could not install the CycloneDX validator: see $work/npm.log"
-  NODE_PATH=$PWD/$node/node_modules node scripts/check_sbom.cjs dist/*.cdx.json ||
+  cp scripts/package.json scripts/package-lock.json "$node/"
+  (cd "$node" && timeout 600 npm ci --no-audit --no-fund) >"$work/npm.log" 2>&1 ||
+    die "npm ci could not install the CycloneDX validator: see $work/npm.log"
+  NODE_PATH=$node/node_modules node scripts/check-sbom.cjs "$dist"/*.cdx.json ||
     die "a bill of materials is not valid CycloneDX 1.5"
 }
 
@@ -220,11 +198,11 @@ check_deb_contents() {
 # of the C library and GCC's runtime as the amd64 one: the same Built-Using.
 same_runtime_as_amd64() {
   local arch native
-  native=$(dpkg-deb -f "dist/tribonacci_${version}_amd64.deb" Built-Using)
+  native=$(dpkg-deb -f "$dist/tribonacci_${version}_amd64.deb" Built-Using)
   for arch in "$@"; do
     [ "$arch" != amd64 ] || continue
-    [ "$(dpkg-deb -f "dist/tribonacci_${version}_$arch.deb" Built-Using)" = "$native" ] ||
-      die "the $arch package is built using $(dpkg-deb -f "dist/tribonacci_${version}_$arch.deb" \
+    [ "$(dpkg-deb -f "$dist/tribonacci_${version}_$arch.deb" Built-Using)" = "$native" ] ||
+      die "the $arch package is built using $(dpkg-deb -f "$dist/tribonacci_${version}_$arch.deb" \
         Built-Using), not $native as the amd64 one"
   done
   echo "package: the $* packages link the same runtime: $native"
@@ -237,26 +215,13 @@ check_debs_installed() {
   local release arch debs=()
   release=$(. /etc/os-release && echo "$VERSION_CODENAME")
   for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
-  scripts/fresh-system.sh --ro "$PWD/dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
-    "$PWD/$work/system" /scripts/check-installed.sh "$version" "${debs[@]}" ||
+  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
+    "$work/system" /scripts/check-installed.sh "$version" "${debs[@]}" ||
     die "a package does not install, run or remove cleanly in a fresh system"
 }
 
-# Prints the one Linux tarball in dist/ that holds the very program of the .deb of Debian
-# architecture $1.
-tarball_of() {
-  local tarball found=() program=$work/deb-$1/usr/bin/tribonacci
-  for tarball in dist/tribonacci-"$version"-Linux-*.tar.gz; do
-    tar -xzOf "$tarball" --wildcards '*/bin/tribonacci' >"$work/tarball-program"
-    if cmp -s "$work/tarball-program" "$program"; then
-      found+=("$tarball")
-    fi
-  done
-  [ ${#found[@]} -eq 1 ] || die "${#found[@]} tarballs hold the program of the $1 package, not one"
-  echo "${found[0]}"
-}
-
-# Checks the tarball $1 for Debian architecture $2, unpacks it and runs its program.
+# Checks the tarball $1 for Debian architecture $2, unpacks it and runs its program, which
+# must be the very program of that architecture's .deb.
 check_tarball() {
   local tarball=$1 top doc
   echo "package: $tarball"
@@ -267,8 +232,10 @@ check_tarball() {
   mkdir -p "$work/tarball"
   tar -xzf "$tarball" -C "$work/tarball"
   check_program "$work/tarball/$top/bin/tribonacci" "$2"
+  cmp "$work/tarball/$top/bin/tribonacci" "$work/deb-$2/usr/bin/tribonacci" ||
+    die "$tarball does not hold the program of the $2 package"
   check_sbom "$tarball" "$work/tarball/$top/bin/tribonacci" \
-    "$(dpkg-deb -f "dist/tribonacci_${version}_$2.deb" Built-Using)"
+    "$(dpkg-deb -f "$dist/tribonacci_${version}_$2.deb" Built-Using)"
   scripts/lint-manual.sh "$work/tarball/$top/share/man/man1/tribonacci.1"
   doc=$work/tarball/$top/share/doc/tribonacci
   cmp "$doc/LICENSE" LICENSE || die "$doc/LICENSE is not LICENSE"
@@ -295,7 +262,8 @@ check_guide() {
   if grep -qF 'cmake -S . -B build' <<<"$text"; then die "$1 is the developer README"; fi
 }
 
-# Checks the zip $1, unpacks it into an empty folder and runs the program there under wine.
+# Checks the zip $1 of target $2, unpacks it into an empty folder and runs the program there
+# under the target's emulator (wine).
 check_zip() {
   local zip=$1 exe
   echo "package: $zip"
@@ -312,23 +280,8 @@ check_zip() {
   diff <(tr -d '\r' <"$work/zip/LICENSE.txt") LICENSE >/dev/null || die "LICENSE.txt is not LICENSE"
   check_notices "$work/zip/NOTICES.txt" crlf "1. The mingw-w64 runtime (start-up code, CRT extensions, import libraries)
 2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
-  start_wine "$work/zip"
-  (cd "$work/zip" && answers_42 wine tribonacci.exe)
-}
-
-# Fails unless release.sh refuses a folder holding a file of someone else's, and leaves the
-# folder as it was.
-check_release_refuses() {
-  local folder=$work/not-a-release
-  mkdir -p "$folder"
-  echo "someone's notes" >"$folder/notes.txt"
-  echo "an earlier SHA256SUMS" >"$folder/SHA256SUMS"
-  if scripts/release.sh "$folder" 2>"$work/refused.err"; then die "release.sh wrote into $folder"; fi
-  grep -q "refusing to write into $folder: it holds notes.txt" "$work/refused.err" ||
-    die "release.sh did not say why it refused: $(cat "$work/refused.err")"
-  [ "$(cat "$folder/notes.txt")" = "someone's notes" ] &&
-    [ "$(cat "$folder/SHA256SUMS")" = "an earlier SHA256SUMS" ] || die "release.sh changed $folder"
-  echo "package: release.sh refuses a folder with a foreign file and leaves it alone"
+  [ "${target_emulator[$2]}" != wine ] || start_wine "$work/zip"
+  (cd "$work/zip" && answers_42 "${target_emulator[$2]}" tribonacci.exe)
 }
 
 # Fails unless the lines of SHA256SUMS $1 name the files in the C locale's order.
@@ -338,48 +291,21 @@ sums_in_c_order() {
   LC_ALL=C sort -c <<<"$names" || die "$1 is not in the C locale's order"
 }
 
-# Unpacks source tarball $1 into an empty folder, runs README's test command there, builds
-# the release from it, and fails unless that release equals dist/.
+# Fails unless source tarball $1 holds the last commit's files in one folder, and README's test
+# command passes there, unpacked into an empty folder.
 check_source_tarball() {
-  local source=$work/source/tribonacci-$version elsewhere cpu
+  local source=$work/source/tribonacci-$version listed
   echo "package: $1"
-  [ "$(tar -tzf "$1" | cut -d/ -f1 | sort -u)" = "tribonacci-$version" ] ||
+  listed=$(tar -tzf "$1")
+  [ "$(cut -d/ -f1 <<<"$listed" | sort -u)" = "tribonacci-$version" ] ||
     die "$1 does not hold one folder tribonacci-$version"
-  [ "$(tar -tzf "$1" | grep -v '/$' | sed "s|^tribonacci-$version/||" | sort)" = \
+  [ "$(grep -v '/$' <<<"$listed" | sed "s|^tribonacci-$version/||" | sort)" = \
     "$(git ls-tree -r --name-only HEAD | sort)" ] || die "$1 does not hold the last commit's files"
   mkdir -p "$work/source"
   tar -xzf "$1" -C "$work/source"
   (cd "$source" && bash -c "$(scripts/readme-command.sh test)") >"$work/source-tests.log" 2>&1 ||
     die "README's test command fails in the source tarball: see $work/source-tests.log"
-  # Another folder, another user with umask 077, one CPU, no git to ask, no
-  # SOURCE_DATE_EPOCH, and a locale whose order differs from C's.
-  elsewhere=$(mktemp -d "/tmp/tribonacci rebuilt.XXXXXX")  # a path with a space, too
-  scratch+=("$elsewhere")
-  tar -xzf "$1" -C "$elsewhere"
-  chown -R nobody:nogroup "$elsewhere"
-  cpu=$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')
-  (cd "$elsewhere/tribonacci-$version" && runuser -u nobody -- env -u SOURCE_DATE_EPOCH \
-    HOME="$elsewhere" LC_ALL=en_US.UTF-8 taskset -c "$cpu" bash -c 'umask 077 &&
-    scripts/release.sh') >"$work/source-release.log" 2>&1 ||
-    die "the release from $1 fails: see $work/source-release.log"
-  diff <(grep -v " tribonacci-$version.tar.gz$" dist/SHA256SUMS) \
-    "$elsewhere/tribonacci-$version/dist/SHA256SUMS" ||
-    die "the release built from $1 by nobody differs from dist/"
-  echo "package: the source tarball passes the tests, and rebuilds every artifact of dist/" \
-    "as nobody with umask 077 on one CPU in another folder, whose path holds a space"
-}
-
-# Builds the release twice from source tarball $1 with reprotest, varying all it can here,
-# and fails on any difference.
-check_reprotest() {
-  local source=$work/reprotest/tribonacci-$version store=$PWD/$work/reprotest-store
-  mkdir -p "$work/reprotest"
-  tar -xzf "$1" -C "$work/reprotest"
-  (cd "$source" && reprotest --vary=-user_group,-domain_host --min-cpus="$(nproc)" \
-    --store-dir "$store" 'scripts/release.sh dist' 'dist/*') \
-    >"$work/reprotest.log" 2>&1 || die "reprotest finds differences: see $work/reprotest.log"
-  echo "package: reprotest finds no difference under varied path, environment, time, time" \
-    "zone, locale, umask, file order, home, kernel and ASLR"
+  echo "package: the source tarball holds the commit, and its tests pass"
 }
 
 # Fails if this machine's set of installed packages is not what it was when the leg began.
@@ -388,46 +314,44 @@ same_packages() {
     { echo "package: the leg changed this machine's installed packages (dpkg -l)" >&2; return 1; }
 }
 
-# Removes the scratch folders outside the tree and checks the machine's packages, whatever
-# way the leg ends.
+# Ends the wine session, checks the machine's packages and removes the work folder (kept
+# after a failure, for the logs it holds), whatever way the check ends.
 finish() {
   local status=$?
   stop_wine
-  rm -rf "${scratch[@]}"
   same_packages || status=1
+  if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "package: logs in $work" >&2; fi
   exit "$status"
 }
 
-scratch=()
 packages_before=$(dpkg -l)
+work=$(mktemp -d "$PWD/build-check-package.XXXXXX")
 trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-rm -rf --one-file-system "$work"
-mkdir -p "$work"
-check_release_refuses
-scripts/release.sh dist
-version=$(sed -n 's/^tribonacci_\(.*\)_amd64\.deb$/\1/p' <(ls dist))
-[ -n "$version" ] || die "no amd64 package in dist/"
-(cd dist && sha256sum -c SHA256SUMS)
-sums_in_c_order dist/SHA256SUMS
-mapfile -t debs < <(shipping deb)
+version=$(sed -n 's/^tribonacci_\(.*\)_amd64\.deb$/\1/p' <(ls "$dist"))
+[ -n "$version" ] || die "no amd64 package in $dist"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || die "$dist/SHA256SUMS does not check"
+sums_in_c_order "$dist/SHA256SUMS"
+mapfile -t debs < <(targets_shipping deb)
 for arch in "${debs[@]}"; do
-  check_deb_contents "dist/tribonacci_${version}_$arch.deb" "$arch"
+  check_deb_contents "$dist/tribonacci_${version}_$arch.deb" "$arch"
 done
 same_runtime_as_amd64 "${debs[@]}"
 installable=()
 for arch in "${debs[@]}"; do  # this machine runs those that need no emulator
-  [ -n "${emulator[$arch]:-}" ] || installable+=("$arch")
+  [ "${target_emulator[$arch]}" != - ] || installable+=("$arch")
 done
 check_debs_installed "${installable[@]}"
-for arch in $(shipping tarball); do
-  check_tarball "$(tarball_of "$arch")" "$arch"
+for target in $(targets_shipping tarball); do
+  for ships in ${target_ships[$target]}; do
+    [[ $ships != tarball:* ]] ||
+      check_tarball "$dist/tribonacci-$version-Linux-${ships#tarball:}.tar.gz" "$target"
+  done
 done
-for target in $(shipping zip); do
-  check_zip "dist/tribonacci-${version}-$target.zip"
+for target in $(targets_shipping zip); do
+  check_zip "$dist/tribonacci-$version-$target.zip" "$target"
 done
 validate_sboms
-check_source_tarball "dist/tribonacci-${version}.tar.gz"
-check_reprotest "dist/tribonacci-${version}.tar.gz"
-ls -l dist
+check_source_tarball "$dist/tribonacci-$version.tar.gz"
+echo "package: $dist passes"

@@ -1,31 +1,29 @@
 #!/usr/bin/env bash
-# Builds every release artifact from this tree into DIR (default dist/ in the tree), with
-# SHA256SUMS, by the formats' own tools:
+# Builds every release artifact from this tree into DIR (default dist/ in the tree), by the
+# formats' own tools, in these steps:
 #
-#   tribonacci_<version>_<arch>.deb           dpkg-buildpackage and debhelper (debian/), for
-#                                             amd64 natively, i386, arm64 and armhf with -a
-#   tribonacci-<version>-Linux-<machine>.tar.gz  GNU tar and gzip, from cmake --install
-#   tribonacci-<version>-win32.zip            zip, then strip-nondeterminism
-#   tribonacci-<version>.tar.gz               the source: the last commit's tracked files
-#                                             (made only in a git checkout)
-#   <artifact>.cdx.json                       beside each binary artifact: its bill of
-#                                             materials (CycloneDX 1.5)
+#   1. the version (debian/changelog's; a test keeps project(VERSION) the same) and the time
+#      every artifact carries: SOURCE_DATE_EPOCH, or else the last commit's
+#   2. a copy of the source in a work folder of its own: the last commit's tracked files
+#   3. for each target of packaging/targets.tsv, what it ships, from its release preset,
+#      configured afresh:
+#        tribonacci_<version>_<arch>.deb          dpkg-buildpackage (debian/)
+#        tribonacci-<version>-Linux-<machine>.tar.gz  cmake --install, GNU tar, gzip -n
+#        tribonacci-<version>-win32.zip           cmake --install, zip -X, strip-nondeterminism
+#      and beside each its bill of materials, <artifact>.cdx.json (packaging/sbom.py), from
+#      the build's one scan of its link map (linked.json), as the notices inside are
+#   4. the source, tribonacci-<version>.tar.gz: git archive of the last commit (in a checkout)
+#   5. SHA256SUMS
 #
-# Which targets ship which artifacts is packaging/targets.tsv's; each target is built by its
-# release preset (CMakePresets.json) in a copy of the source under build-dist/, configured
-# afresh, so that no cache of an earlier build changes a release; a tarball holds the very
-# program that the .deb of its machine does. Every time stamp in the artifacts is
-# SOURCE_DATE_EPOCH, or else the time of the commit (which a source tarball carries in
-# cmake/commit_time.cmake), so that two builds of one commit are byte for byte the same, from
-# a checkout or from its source tarball, whoever builds them with whatever umask.
+# A tarball holds the very program that the .deb of its machine does. Two runs of one commit
+# give the same bytes, from a checkout or from its source tarball (which carries the commit's
+# time in cmake/commit_time.cmake), whoever runs them with whatever umask and locale.
 #
 # It refuses a checkout with uncommitted changes to tracked files, since the source tarball
-# holds the last commit: --allow-dirty builds the tree as it is, for trying things.
-#
-# DIR must be new, empty, or an earlier output of this script (artifacts and SHA256SUMS
-# only); the script deletes nothing else, and refuses any other directory. It works in a
-# folder of its own, build-dist.*/ in the tree, removed at the end (kept after a failure,
-# for its logs), and holds a lock on DIR, so that two releases never mix.
+# holds the last commit: --allow-dirty builds the tree as it is, for trying things. DIR must
+# be new, empty, or an earlier output of this script; the script deletes nothing else. It
+# works in a folder of its own, build-dist.*/ in the tree, removed at the end (kept after a
+# failure, for its logs), and holds a lock on DIR, so that two releases never mix.
 #
 #   scripts/release.sh [--allow-dirty] [DIR]
 #
@@ -42,24 +40,6 @@ is_output() {
   esac
 }
 
-# Fails unless directory $1 (named $2 to the user) is absent or holds only what an earlier
-# run wrote.
-check_output_dir() {
-  local entry
-  [ -e "$1" ] || return 0
-  if [ ! -d "$1" ] || [ -L "$1" ]; then
-    echo "release.sh: $2 is not a directory; name a new or empty one" >&2
-    exit 1
-  fi
-  while IFS= read -r -d '' entry; do
-    if [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_output "${entry##*/}"; then
-      echo "release.sh: refusing to write into $2: it holds ${entry##*/}, which this" \
-        "script does not make; name a new or empty directory, or an earlier release output" >&2
-      exit 1
-    fi
-  done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
-}
-
 # Stops the script with a message.
 die() {
   echo "release.sh: $*" >&2
@@ -72,14 +52,32 @@ die_see() {
   die "$@"
 }
 
-# Prints the targets of packaging/targets.tsv, one a line: target, preset, artifacts.
-targets() {
-  awk -F'\t' '!/^#/ && NF { print $1, $2, $7 }' packaging/targets.tsv
+# Fails unless directory $1 (named $2 to the user) is absent or holds only what an earlier
+# run wrote.
+check_output_dir() {
+  local entry
+  [ -e "$1" ] || return 0
+  [ -d "$1" ] && [ ! -L "$1" ] || die "$2 is not a directory; name a new or empty one"
+  while IFS= read -r -d '' entry; do
+    if [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_output "${entry##*/}"; then
+      die "refusing to write into $2: it holds ${entry##*/}, which this script does not" \
+        "make; name a new or empty directory, or an earlier release output"
+    fi
+  done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
 }
 
-# Prints the value of cache variable $2 of build directory $1.
-cached() {
-  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+# Configures and builds release preset $1 in the source copy, logging to the work folder.
+build() {
+  (cd "$src" && cmake --preset "$1" && cmake --build --preset "$1") >"$work/$1.log" 2>&1 ||
+    die_see "the $1 build fails: see $work/$1.log"
+}
+
+# Builds the .deb of Debian architecture $1 in the source copy, into the work folder.
+deb() {
+  local cross=()
+  [ "$1" = "$(dpkg --print-architecture)" ] || cross=(-a"$1")
+  (cd "$src" && dpkg-buildpackage -b -us -uc -nc -d "${cross[@]}" && dh_clean) \
+    >"$work/deb-$1.log" 2>&1 || die_see "dpkg-buildpackage for $1 fails: see $work/deb-$1.log"
 }
 
 # Writes the gzipped tarball $1 of folder $2's folder $3, in a fixed order, owned by root.
@@ -95,12 +93,10 @@ zipped() {
   strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "$1" >/dev/null
 }
 
-# Builds the .deb of Debian architecture $1 in the source copy $src, into build-dist/.
-deb() {
-  local cross=()
-  [ "$1" = "$(dpkg --print-architecture)" ] || cross=(-a"$1")
-  (cd "$src" && dpkg-buildpackage -b -us -uc -nc -d "${cross[@]}" && dh_clean) \
-    >"$work/deb-$1.log" 2>&1 || die_see "dpkg-buildpackage for $1 fails: see $work/deb-$1.log"
+# Writes the bill of materials of artifact $1 in DIR, which ships program $2 of build $3.
+bill() {
+  python3 packaging/sbom.py --scan "$3/linked.json" --artifact "$1" --program "$2" \
+    --version "$version" --epoch "$SOURCE_DATE_EPOCH" --output "$out/$1.cdx.json"
 }
 
 allow_dirty=false
@@ -116,14 +112,22 @@ check_output_dir "$out" "${1:-dist}"
 mkdir -p "$out"
 exec {lock}<"$out"
 flock -n "$lock" || die "another release is writing into ${1:-dist}"
-
 cd "$tree"
+source scripts/targets.sh
 work=$(mktemp -d "$tree/build-dist.XXXXXX")
 trap 'if [ $? -ne 0 ] && [ -n "${failed:-}" ]; then :; else rm -rf "$work"; fi' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 src=$work/src
 mkdir -p "$src" "$work/stage"
+
+# 1. The version and the time.
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(cmake -DPROJECT_SOURCE_DIR="$tree" -P cmake/source_date.cmake)}
+[ -n "$SOURCE_DATE_EPOCH" ] || die "no SOURCE_DATE_EPOCH, commit time or git log to date the release"
+export SOURCE_DATE_EPOCH TZ=UTC
+
+# 2. The source, as committed (or, with --allow-dirty, as it is).
 if [ -e .git ]; then
   if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     $allow_dirty || die "the tree has uncommitted changes, and the source tarball would not" \
@@ -136,45 +140,42 @@ if [ -e .git ]; then
 else
   tar -c --exclude='./build*' --exclude=./dist . | tar -x -C "$src"
 fi
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(cmake -DPROJECT_SOURCE_DIR="$tree" -P cmake/source_date.cmake)}
-[ -n "$SOURCE_DATE_EPOCH" ] || die "no SOURCE_DATE_EPOCH, commit time or git log to date the release"
-export SOURCE_DATE_EPOCH TZ=UTC
 find "$out" -mindepth 1 -maxdepth 1 -type f -delete  # only earlier outputs, checked above
 
-while read -r target preset ships; do
-  build=$src/build-$preset
-  if [[ $ships == *deb* ]]; then
-    deb "$target"
-  else
-    (cd "$src" && cmake --preset "$preset" && cmake --build --preset "$preset") \
-      >"$work/$preset.log" 2>&1 || die_see "the $preset build fails: see $work/$preset.log"
-  fi
-  version=$(cached "$build" CMAKE_PROJECT_VERSION)
-  [ "$(dpkg-parsechangelog -l debian/changelog -S Version)" = "$version" ] ||
-    die "debian/changelog does not start with version $version, as project(VERSION) says"
-  # The release build names each artifact of its program by the bill of materials it writes.
-  for bom in "$build"/sbom/*.cdx.json; do
-    artifact=${bom##*/}
-    artifact=${artifact%.cdx.json}
-    case "$artifact" in
-      *.deb) [[ $ships == *deb* ]] || continue
-        mv "$work/$artifact" "$out/" ;;
-      *.tar.gz) [[ $ships == *tarball* ]] || continue
-        name=${artifact%.tar.gz}
-        cmake --install "$build" --prefix "$work/stage/$name" >/dev/null
-        tarball "$out/$artifact" "$work/stage" "$name" ;;
-      *.zip) [[ $ships == *zip* ]] || continue
+# 3. Each target's artifacts, each with its bill of materials.
+for target in "${targets[@]}"; do
+  build=$src/build-${target_release[$target]}
+  for ships in ${target_ships[$target]}; do
+    case "$ships" in
+      -) ;;
+      deb)
+        artifact=tribonacci_${version}_$target.deb
+        deb "$target" && mv "$work/$artifact" "$out/"
+        bill "$artifact" "$build/tribonacci" "$build" ;;
+      tarball:*)
+        artifact=tribonacci-$version-Linux-${ships#tarball:}.tar.gz
+        [ -e "$build" ] || build "${target_release[$target]}"
+        cmake --install "$build" --prefix "$work/stage/${artifact%.tar.gz}" >/dev/null
+        tarball "$out/$artifact" "$work/stage" "${artifact%.tar.gz}"
+        bill "$artifact" "$work/stage/${artifact%.tar.gz}/bin/tribonacci" "$build" ;;
+      zip)
+        artifact=tribonacci-$version-$target.zip
+        build "${target_release[$target]}"
         cmake --install "$build" --prefix "$work/stage/${artifact%.zip}" >/dev/null
-        zipped "$out/$artifact" "$work/stage/${artifact%.zip}" ;;
+        zipped "$out/$artifact" "$work/stage/${artifact%.zip}"
+        bill "$artifact" "$work/stage/${artifact%.zip}/tribonacci.exe" "$build" ;;
+      *) die "packaging/targets.tsv: $target ships '$ships', which this script does not make" ;;
     esac
-    cp "$bom" "$out/"
   done
-done < <(targets)
+done
 
+# 4. The source tarball.
 if [ -e .git ]; then
   git archive --format=tar --prefix="tribonacci-$version/" HEAD |
     gzip -9n >"$out/tribonacci-$version.tar.gz"
 fi
+
+# 5. The checksums.
 cd "$out"
 sha256sum -- * >SHA256SUMS
 cat SHA256SUMS

@@ -1,8 +1,8 @@
 #!/usr/bin/env node
-// check_sbom - validates CycloneDX 1.5 JSON bills of materials against the schema, strictly.
+// check-sbom - validates CycloneDX 1.5 JSON bills of materials against the schema, strictly.
 //
-// Usage: NODE_PATH=<folder with @cyclonedx/cyclonedx-library, ajv, ajv-formats,
-//        ajv-formats-draft2019> node scripts/check_sbom.cjs FILE...
+// Usage: NODE_PATH=<node_modules of scripts/package.json, as npm ci installs it> \
+//        node scripts/check-sbom.cjs FILE...
 // Prints each file's verdict; exits 1 if any is invalid.
 //
 // SPDX-FileCopyrightText: 2026 the tribonacci authors
