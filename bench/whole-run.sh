@@ -27,7 +27,7 @@ index=${4:-2147483647}
 others=("${@:5}")
 work=$build/whole-run
 mkdir -p "$work"
-cmake --build "$build" --target tribonacci whole_run floor floor_static >/dev/null
+cmake --build "$build" --target tribonacci trial floor floor_static >/dev/null
 echo "$index" >"$work/input"
 link=$(sed -n 's/^TRIBONACCI_LINK_USED:INTERNAL=//p' "$build/CMakeCache.txt")
 
@@ -49,7 +49,7 @@ for trial in $(seq "$trials"); do
     cp "${sources[$i]}" "$work/${names[$i]}"
     programs+=("$work/${names[$i]}")
   done
-  "$build/bench/whole_run" "$rounds" "$work/input" "${programs[@]}" >>"$results"
+  "$build/bench/trial" "$rounds" "$work/input" "${programs[@]}" >>"$results"
 done
 
 # Prints the median of the numbers on standard input, one a line.

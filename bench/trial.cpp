@@ -1,6 +1,6 @@
-// whole_run - one trial of whole runs of several programs, in equal page-cache states.
+// trial - one trial of whole runs of several programs, in equal page-cache states.
 //
-// Usage: whole_run ROUNDS INPUT REFERENCE PROGRAM...
+// Usage: trial ROUNDS INPUT REFERENCE PROGRAM...
 // First drops every program file from the page cache and runs each once, so that all are
 // paged in the same way (4 KiB pages, as an installed program is after a reboot). Then runs
 // ROUNDS rounds, each running every program once in a new shuffled order, standard input
@@ -29,7 +29,7 @@ namespace {
 
 // Prints MESSAGE about PROGRAM with errno's text and exits the driver.
 [[noreturn]] void die(const char* program, const char* message) {
-  std::fprintf(stderr, "whole_run: %s: ", program);
+  std::fprintf(stderr, "trial: %s: ", program);
   std::perror(message);
   std::exit(1);
 }
@@ -59,7 +59,7 @@ double run_once(const char* program, const char* input) {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   posix_spawn_file_actions_destroy(&files);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "whole_run: %s failed (status %d)\n", program, status);
+    std::fprintf(stderr, "trial: %s failed (status %d)\n", program, status);
     std::exit(1);
   }
   return elapsed.count();
@@ -76,12 +76,12 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: whole_run ROUNDS INPUT REFERENCE PROGRAM...\n");
+    std::fprintf(stderr, "usage: trial ROUNDS INPUT REFERENCE PROGRAM...\n");
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
   if (rounds < 1) {
-    std::fprintf(stderr, "whole_run: ROUNDS must be a positive count\n");
+    std::fprintf(stderr, "trial: ROUNDS must be a positive count\n");
     return 2;
   }
   const char* input = argv[2];
