@@ -179,7 +179,7 @@ run_all() {
       start=$SECONDS
       "$0" "$leg" || failed=$leg
       summary+=("$leg" "$([ "$failed" = "$leg" ] && echo failed || echo passed)" $((SECONDS - start)))
-      echo "-- $leg: ${summary[-2]} in $((SECONDS - start)) s"
+      echo "== $leg: ${summary[-2]} in $((SECONDS - start)) s"
     fi
   done
   echo
