@@ -326,6 +326,7 @@ finish() {
 
 packages_before=$(dpkg -l)
 work=$(mktemp -d "$PWD/build-check-package.XXXXXX")
+trap 'echo "package: line $LINENO: $BASH_COMMAND fails" >&2' ERR
 trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM

@@ -6,7 +6,8 @@
 # Starts one private, persistent wine session for the programs in directory $1 and warms it;
 # stop_wine ends it.
 start_wine() {
-  export WINEPREFIX="$PWD/$1/wine" WINEDEBUG=-all
+  WINEPREFIX=$(realpath -m -- "$1/wine")
+  export WINEPREFIX WINEDEBUG=-all
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   wine wineboot --init >/dev/null 2>&1
   wineserver -w
