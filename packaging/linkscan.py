@@ -8,7 +8,7 @@ start-up file the link took in, and writes, as JSON, the components of packaging
 components.toml that those files belong to: each with the files and archive members linked,
 the Debian source packages and versions they were built from, and the parts of the owning
 package's copyright file that its notices quote (and, for an LGPL component, the licence's
-text). packaging/notices.py and packaging/sbom.py write the notices, the Debian copyright
+text); and the Debian release those packages are of, from /etc/os-release. packaging/notices.py and packaging/sbom.py write the notices, the Debian copyright
 file, Built-Using and the bills of materials from that one scan.
 
 Fails on a runtime file that no package holds, that comes from a cross compiler's copy of a
@@ -28,6 +28,7 @@ import tomllib
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMPONENTS = os.path.join(HERE, "components.toml")
 LGPL = "/usr/share/common-licenses/LGPL-2.1"
+OS_RELEASE = "/etc/os-release"
 
 
 def fail(message):
@@ -180,13 +181,23 @@ def described(entry, read=lambda path: open(path, encoding="utf-8").read()):
     }
 
 
+def operating_system(text):
+    """Returns the Debian release that the os-release TEXT names: its id, version and name."""
+    fields = dict(re.findall(r'^([A-Z_]+)="?([^"\n]*)"?$', text, re.M))
+    if fields.get("ID") != "debian" or not fields.get("VERSION_ID"):
+        fail(f"{OS_RELEASE} names no Debian release with a version: the runtime's packages "
+             "must come from one")
+    return {"id": fields["ID"], "version": fields["VERSION_ID"], "name": fields["PRETTY_NAME"]}
+
+
 def scan(files, known, read=lambda path: open(path, encoding="utf-8").read()):
-    """Returns the scan of the linked FILES: {"components": [...], "lgpl": text or None}."""
+    """Returns the scan of the linked FILES: {"os": the Debian release the packages are of,
+    "components": [...], "lgpl": text or None}."""
     found = [described(e, read) for e in components(files, known)]
     if not found:
         fail("the map shows no runtime file: is it the map of a static link?")
     lgpl = read(LGPL) if any(c["lgpl"] for c in found) else None
-    return {"components": found, "lgpl": lgpl}
+    return {"os": operating_system(read(OS_RELEASE)), "components": found, "lgpl": lgpl}
 
 
 def main():

@@ -4,8 +4,9 @@
 """sbom - the bill of materials of a release artifact that ships a static program.
 
 From the scan that packaging/linkscan.py wrote of the program's link, writes CycloneDX 1.5
-JSON: the program in the artifact, with its SHA-256, and each Debian source package linked
-into it, with its Package URL, licence and the archive members it gave. Its time is EPOCH's
+JSON: the program in the artifact, with its SHA-256; each Debian source package linked into
+it, with its Package URL (qualified by the Debian release), licence and the archive members
+it gave; and that Debian release as an operating-system component. Its time is EPOCH's
 and its serial number derived from the artifact's name and the program's hash, so that two
 builds give the same bytes.
 
@@ -21,9 +22,12 @@ import urllib.parse
 import uuid
 
 
-def purl(source, version):
-    """Returns the Package URL of Debian source package SOURCE at VERSION."""
-    return f"pkg:deb/debian/{source}@{urllib.parse.quote(version, safe='')}?arch=source"
+def purl(source, version, release):
+    """Returns the Package URL of Debian source package SOURCE at VERSION, of Debian release
+    RELEASE ("12"): the distro qualifier is what lets a scanner pick that release's
+    advisories."""
+    return (f"pkg:deb/debian/{source}@{urllib.parse.quote(version, safe='')}"
+            f"?arch=source&distro=debian-{release}")
 
 
 def sbom(scan, artifact, digest, version, epoch):
@@ -41,24 +45,33 @@ def sbom(scan, artifact, digest, version, epoch):
             part["members"].update(c["members"])
             part["builders"].update(tuple(b) for b in c["builders"])
     main_ref = f"tribonacci@{version}"
+    release = scan["os"]["version"]
     components = []
     for (source, source_version), part in sorted(parts.items()):
         spdx = " AND ".join(f"({x})" if len(part["spdx"]) > 1 else x for x in part["spdx"])
         components.append({
             "type": "library",
-            "bom-ref": purl(source, source_version),
+            "bom-ref": purl(source, source_version, release),
             "name": source,
             "version": source_version,
             "description": "; ".join(part["names"]) + ", linked statically",
             "scope": "required",
             "licenses": [{"expression": spdx}],
-            "purl": purl(source, source_version),
+            "purl": purl(source, source_version, release),
             # A cross toolchain's package that built this source into what was linked.
-            "properties": [{"name": "tribonacci:built-by", "value": purl(*b)}
+            "properties": [{"name": "tribonacci:built-by", "value": purl(*b, release)}
                            for b in sorted(part["builders"])]
                           + [{"name": "tribonacci:linked-member", "value": m}
                              for m in sorted(part["members"])],
         })
+    # The Debian release the components are of, as scanners that match Debian packages read it.
+    system = {
+        "type": "operating-system",
+        "bom-ref": f"os:{scan['os']['id']}@{release}",
+        "name": scan["os"]["id"],
+        "version": release,
+        "description": scan["os"]["name"] + ", whose packages were linked in",
+    }
     when = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
     bom = {
         "$schema": "http://cyclonedx.org/schema/bom-1.5.schema.json",
@@ -79,9 +92,9 @@ def sbom(scan, artifact, digest, version, epoch):
             },
             "properties": [{"name": "tribonacci:artifact", "value": artifact}],
         },
-        "components": components,
+        "components": components + [system],
         "dependencies": [{"ref": main_ref, "dependsOn": [c["bom-ref"] for c in components]}]
-                        + [{"ref": c["bom-ref"], "dependsOn": []} for c in components],
+                        + [{"ref": c["bom-ref"], "dependsOn": []} for c in components + [system]],
     }
     return json.dumps(bom, indent=2, ensure_ascii=True) + "\n"
 

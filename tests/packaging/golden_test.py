@@ -41,12 +41,14 @@ def recorded_dpkg():
 
 def recorded_file(path):
     """Returns the text of PATH as fixture/ holds it: a Debian package's copyright file from
-    fixture/doc/, the LGPL from fixture/LGPL-2.1."""
+    fixture/doc/, the LGPL from fixture/LGPL-2.1, /etc/os-release from fixture/os-release."""
     prefix = "/usr/share/doc/"
     if path.startswith(prefix):
         local = os.path.join(FIXTURE, "doc", path[len(prefix):])
     elif path == linkscan.LGPL:
         local = os.path.join(FIXTURE, "LGPL-2.1")
+    elif path == linkscan.OS_RELEASE:
+        local = os.path.join(FIXTURE, "os-release")
     else:
         raise AssertionError(f"the scan reads {path}, which the fixture does not hold")
     with open(local, encoding="utf-8") as f:
