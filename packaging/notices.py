@@ -115,10 +115,17 @@ def copyright_dep5(scan, licence, version, maintainer):
            "License: Expat", field(mit.rstrip())]
     for c in scan["components"]:
         for d in c["dep5"]:
-            text = "\n\n".join([c["texts"][i] for i in d["excerpts"]] +
-                               ([d["closing"]] if d["closing"] else []))
+            parts = [cut(c["texts"][i], d.get("until")) for i in d["excerpts"]]
+            text = "\n\n".join(parts + ([d["closing"]] if d["closing"] else []))
             out += ["", f"License: {d['name']}", field(text)]
     return "\n".join(out) + "\n"
+
+
+def cut(text, until):
+    """Returns TEXT up to the first line that matches UNTIL (all of it for no UNTIL)."""
+    lines = text.split("\n")
+    end = next((i for i, line in enumerate(lines) if until and re.match(until, line)), len(lines))
+    return "\n".join(lines[:end]).rstrip()
 
 
 def built_using(scan):
