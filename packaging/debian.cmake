@@ -1,7 +1,8 @@
-# Release builds for Linux: what debian/rules takes from the build for the Debian package
-# besides the program and its manual page: the long description (from doc/sequence.txt),
-# as dpkg-gencontrol wants a multi-line substitution variable, and the lintian override for
-# the program as it is linked. The copyright file and Built-Using come from the notices.
+# Linux builds: what debian/rules takes from the build for the Debian package besides the
+# program and its manual page: the long description (from doc/sequence.txt), as
+# dpkg-gencontrol wants a multi-line substitution variable, and, for the static package, the
+# lintian override for the program as it is linked. Its copyright file and Built-Using come
+# from the notices of a release build.
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -14,8 +15,11 @@ file(WRITE ${PROJECT_BINARY_DIR}/description
 
 if(TRIBONACCI_LINK STREQUAL "static-pie")
   set(LINTIAN_STATIC_TAG shared-library-lacks-prerequisites)
+  set(LINTIAN_STATIC_WHY "# A static PIE is an ELF shared object without dependencies, which lintian takes for
+# a library.")
 else()
   set(LINTIAN_STATIC_TAG statically-linked-binary)
+  set(LINTIAN_STATIC_WHY "# This machine's C library cannot start a static PIE, so the program is static, not PIE.")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/lintian-overrides.in
                ${PROJECT_BINARY_DIR}/lintian-overrides @ONLY)

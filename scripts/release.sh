@@ -2,12 +2,13 @@
 # Builds every release artifact from this tree into DIR (default dist/ in the tree), by the
 # formats' own tools, in these steps:
 #
-#   1. the version (debian/changelog's; a test keeps project(VERSION) the same) and the time
-#      every artifact carries: SOURCE_DATE_EPOCH, or else the last commit's
+#   1. the version and the time every artifact carries: debian/changelog's newest entry's,
+#      as Debian's own tools take them (a test keeps project(VERSION) the same; a
+#      SOURCE_DATE_EPOCH of the caller's comes first)
 #   2. a copy of the source in a work folder of its own: the last commit's tracked files
 #   3. for each target of packaging/targets.tsv, what it ships, from its release preset,
 #      configured afresh:
-#        tribonacci_<version>_<arch>.deb          dpkg-buildpackage (debian/)
+#        tribonacci_<version>_<arch>.deb          dpkg-buildpackage -Ppkg.tribonacci.static
 #        tribonacci-<version>-Linux-<machine>.tar.gz  cmake --install, GNU tar, gzip -n
 #        tribonacci-<version>-win32.zip           cmake --install, zip -X, strip-nondeterminism
 #      and beside each its bill of materials, <artifact>.cdx.json (packaging/sbom.py), from
@@ -16,8 +17,8 @@
 #   5. SHA256SUMS
 #
 # A tarball holds the very program that the .deb of its machine does. Two runs of one commit
-# give the same bytes, from a checkout or from its source tarball (which carries the commit's
-# time in cmake/commit_time.cmake), whoever runs them with whatever umask and locale.
+# give the same bytes, from a checkout or from its source tarball, whoever runs them with
+# whatever umask and locale, and so does dpkg-buildpackage with that profile alone.
 #
 # It refuses a checkout with uncommitted changes to tracked files, since the source tarball
 # holds the last commit: --allow-dirty builds the tree as it is, for trying things. DIR must
@@ -72,12 +73,13 @@ build() {
     die_see "the $1 build fails: see $work/$1.log"
 }
 
-# Builds the .deb of Debian architecture $1 in the source copy, into the work folder.
+# Builds the upstream static .deb of Debian architecture $1 in the source copy, into the work
+# folder; its Build-Depends must be installed.
 deb() {
   local cross=()
   [ "$1" = "$(dpkg --print-architecture)" ] || cross=(-a"$1")
-  (cd "$src" && dpkg-buildpackage -b -us -uc -nc -d "${cross[@]}" && dh_clean) \
-    >"$work/deb-$1.log" 2>&1 || die_see "dpkg-buildpackage for $1 fails: see $work/deb-$1.log"
+  (cd "$src" && dpkg-buildpackage -b -us -uc -nc -Ppkg.tribonacci.static "${cross[@]}" &&
+    dh_clean) >"$work/deb-$1.log" 2>&1 || die_see "dpkg-buildpackage for $1 fails: see $work/deb-$1.log"
 }
 
 # Writes the gzipped tarball $1 of folder $2's folder $3, in a fixed order, owned by root.
@@ -123,8 +125,7 @@ mkdir -p "$src" "$work/stage"
 
 # 1. The version and the time.
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(cmake -DPROJECT_SOURCE_DIR="$tree" -P cmake/source_date.cmake)}
-[ -n "$SOURCE_DATE_EPOCH" ] || die "no SOURCE_DATE_EPOCH, commit time or git log to date the release"
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l debian/changelog -S Timestamp)}
 export SOURCE_DATE_EPOCH TZ=UTC
 
 # 2. The source, as committed (or, with --allow-dirty, as it is).
