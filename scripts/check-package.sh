@@ -13,7 +13,12 @@
 #     strict validator, from npm, pinned by scripts/package-lock.json), naming the program
 #     inside by its SHA-256 and, as the .deb's Built-Using does, the runtime's source packages;
 #   - the source tarball: the last commit's files in one folder, and README's test command
-#     passing in it, unpacked into an empty folder.
+#     passing in it, unpacked into an empty folder; and the Debian package built from it in
+#     fresh systems from what apt-get build-dep installs alone, as a Debian maintainer would:
+#     the default build against Debian Policy, with lintian, its source package and
+#     autopkgtest (scripts/check-debian-build.sh), and the static arm64 .deb cross-built,
+#     which must be the release's byte for byte (scripts/check-cross-build.sh);
+#   - the other Debian release's lintian on the .debs, in a fresh system of it.
 # scripts/check-rebuild.sh builds the folder again from its source tarball.
 #
 #   scripts/check-package.sh DIR
@@ -163,7 +168,14 @@ validate_sboms() {
   (cd "$node" && timeout 600 npm ci --no-audit --no-fund) >"$work/npm.log" 2>&1 ||
     die "npm ci could not install the CycloneDX validator: see $work/npm.log"
   NODE_PATH=$node/node_modules node scripts/check-sbom.cjs "$dist"/*.cdx.json ||
-    die "a bill of materials is not valid CycloneDX 1.5"
+    die "a bill of materials is not valid CycloneDX 1.5, or a scanner cannot place it"
+  # The checker itself must refuse a purl without its namespace, which the schema allows.
+  sed 's|"pkg:deb/debian/glibc@|"pkg:deb/glibc@|' "$dist/tribonacci_${version}_amd64.deb.cdx.json" \
+    >"$work/no-namespace.cdx.json"
+  if NODE_PATH=$node/node_modules node scripts/check-sbom.cjs "$work/no-namespace.cdx.json" \
+    >/dev/null 2>&1; then
+    die "check-sbom.cjs takes a purl without its namespace"
+  fi
 }
 
 # Checks the .deb $1 for Debian architecture $2: its fields, files, copyright file and
@@ -218,6 +230,36 @@ check_debs_installed() {
   scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
     "$work/system" /scripts/check-installed.sh "$version" "${debs[@]}" ||
     die "a package does not install, run or remove cleanly in a fresh system"
+}
+
+# Builds the Debian package from the source tarball in fresh systems of this machine's Debian
+# release, as a Debian maintainer would, from what apt-get build-dep installs alone: the
+# default build, checked against Debian Policy, with autopkgtest on it and on the release's
+# amd64 .deb; and the static profile's arm64 build, which must be the release's .deb.
+check_debian_builds() {
+  local release source=/release/tribonacci-$version.tar.gz
+  release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
+    "$work/debian-build" /scripts/check-debian-build.sh "$source" \
+    "/release/tribonacci_${version}_amd64.deb" || die "the Debian build from the source fails"
+  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
+    "$work/cross-build" /scripts/check-cross-build.sh "$source" arm64 \
+    "/release/tribonacci_${version}_arm64.deb" || die "the arm64 cross build from the source fails"
+}
+
+# Runs the other Debian release's lintian (13's on 12, 12's on 13) on the release's .debs, in
+# a fresh system of that release, and fails on any error or warning.
+check_other_lintian() {
+  local other debs=()
+  case "$(. /etc/os-release && echo "$VERSION_CODENAME")" in
+    bookworm) other=trixie ;;
+    *) other=bookworm ;;
+  esac
+  for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
+  scripts/fresh-system.sh --ro "$dist:/release" "$other" "$work/other-lintian" bash -c '
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends lintian >/dev/null &&
+    lintian --version && lintian --pedantic --fail-on error,warning --info "$@"' _ "${debs[@]}" ||
+    die "the $other lintian finds errors or warnings in the packages"
 }
 
 # Checks the tarball $1 for Debian architecture $2, unpacks it and runs its program, which
@@ -344,6 +386,8 @@ for arch in "${debs[@]}"; do  # this machine runs those that need no emulator
   [ "${target_emulator[$arch]}" != - ] || installable+=("$arch")
 done
 check_debs_installed "${installable[@]}"
+check_other_lintian "${debs[@]}"
+check_debian_builds
 for target in $(targets_shipping tarball); do
   for ships in ${target_ships[$target]}; do
     [[ $ships != tarball:* ]] ||

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The other-release leg: a fresh minimal system of the other supported Debian release (13,
 # trixie, on 12; 12, bookworm, on 13), made by scripts/fresh-system.sh, with a clean clone
-# of this checkout's HEAD in it. There it installs what the lean set needs
-# (scripts/install-deps.sh lean arm64) and runs README's two commands, the lint leg and the arm64
-# target under qemu-user; with --all, the whole of .ci/run instead. Needs root.
+# of this checkout's HEAD in it. There it builds the Debian package from the source as a
+# Debian maintainer would, from what apt-get build-dep installs alone
+# (scripts/check-debian-build.sh), then installs what the lean set needs
+# (scripts/install-deps.sh lean arm64) and runs README's two commands, the lint leg and the
+# arm64 target under qemu-user; with --all, the whole of .ci/run instead. Needs root.
 #
 #   scripts/other-release.sh [--all] [DIR]    DIR: where the system goes, a new or empty
 #                                             folder (default: a new build-other-release.*
@@ -38,7 +40,9 @@ fi
 if $all; then
   run='TRIBONACCI_OTHER_RELEASE=inside bash .ci/run'
 else
-  run="scripts/install-deps.sh lean arm64 && ($(scripts/readme-command.sh sample)) &&
+  run="git archive --prefix=tribonacci-source/ HEAD | gzip >/src/tribonacci-source.tar.gz &&
+    scripts/check-debian-build.sh /src/tribonacci-source.tar.gz &&
+    scripts/install-deps.sh lean arm64 && ($(scripts/readme-command.sh sample)) &&
     ($(scripts/readme-command.sh test)) && scripts/check.sh lint && scripts/check.sh arm64"
 fi
 echo "other-release: Debian $other in $root"
