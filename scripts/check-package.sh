@@ -140,7 +140,8 @@ bom = json.load(open(sys.argv[1]))
 meta = bom["metadata"]
 print(next(p["value"] for p in meta["properties"] if p["name"] == "tribonacci:artifact"))
 print(next(h["content"] for h in meta["component"]["hashes"] if h["alg"] == "SHA-256"))
-print(", ".join(f"{c['name']} (= {c['version']})" for c in bom["components"]))
+print(", ".join(f"{c['name']} (= {c['version']})" for c in bom["components"]
+                if c["type"] == "library"))
 PY
 }
 
