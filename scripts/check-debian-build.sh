@@ -35,7 +35,7 @@ lint() {
 mkdir -p /build
 tar -xzf "$tarball" -C /build
 cd /build/tribonacci-*/
-version=$(dpkg-parsechangelog -S Version)
+version=$(sed -n '1s/^tribonacci (\([^)]*\)).*/\1/p' debian/changelog)  # no dpkg-dev yet
 arch=$(dpkg --print-architecture)
 deb=../tribonacci_${version}_$arch.deb
 
