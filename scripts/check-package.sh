@@ -225,34 +225,62 @@ same_runtime_as_amd64() {
 # machine's Debian release, one after the other, uses each program and its manual page, and
 # removes it again there: nothing is installed on this machine.
 check_debs_installed() {
-  local release arch debs=()
-  release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  local arch debs=()
   for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
-  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
+  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$(this_release)" \
     "$work/system" /scripts/check-installed.sh "$version" "${debs[@]}" ||
     die "a package does not install, run or remove cleanly in a fresh system"
 }
 
-# Builds the Debian package from the source tarball in fresh systems of this machine's Debian
-# release, as a Debian maintainer would, from what apt-get build-dep installs alone: the
-# default build, checked against Debian Policy, with autopkgtest on it and on the release's
-# amd64 .deb; and the static profile's arm64 build, which must be the release's .deb.
-check_debian_builds() {
-  local release source=/release/tribonacci-$version.tar.gz
-  release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
-    "$work/debian-build" /scripts/check-debian-build.sh "$source" \
+# Builds the Debian package from the source tarball in a fresh system of this machine's Debian
+# release, as a Debian maintainer would, from what apt-get build-dep installs alone, checks it
+# against Debian Policy, and runs autopkgtest on it and on the release's amd64 .deb.
+check_debian_build() {
+  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$(this_release)" \
+    "$work/debian-build" /scripts/check-debian-build.sh "/release/tribonacci-$version.tar.gz" \
     "/release/tribonacci_${version}_amd64.deb" || die "the Debian build from the source fails"
-  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
-    "$work/cross-build" /scripts/check-cross-build.sh "$source" arm64 \
-    "/release/tribonacci_${version}_arm64.deb" || die "the arm64 cross build from the source fails"
+}
+
+# Cross-builds the static arm64 .deb from the source tarball in a fresh system of this
+# machine's Debian release, from what apt-get build-dep -a arm64 installs alone, and fails
+# unless it is the release's.
+check_cross_build() {
+  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$(this_release)" \
+    "$work/cross-build" /scripts/check-cross-build.sh "/release/tribonacci-$version.tar.gz" \
+    arm64 "/release/tribonacci_${version}_arm64.deb" || die "the arm64 cross build fails"
+}
+
+# Prints this machine's Debian release, bookworm or trixie.
+this_release() {
+  (. /etc/os-release && echo "$VERSION_CODENAME")
+}
+
+# Runs the command in the arguments after $1, its name, in the background, into a log of its
+# own; wait_for_background collects it.
+in_background() {
+  local name=$1
+  shift
+  "$@" >"$work/$name.log" 2>&1 &
+  background[$name]=$!
+}
+
+# Waits for every command that in_background started, prints each one's log in turn, and
+# fails naming those that failed.
+wait_for_background() {
+  local name failed=()
+  for name in "${!background[@]}"; do
+    wait "${background[$name]}" || failed+=("$name")
+    unset "background[$name]"
+    cat "$work/$name.log"
+  done
+  [ ${#failed[@]} -eq 0 ] || die "these checks fail: ${failed[*]}"
 }
 
 # Runs the other Debian release's lintian (13's on 12, 12's on 13) on the release's .debs, in
 # a fresh system of that release, and fails on any error or warning.
 check_other_lintian() {
   local other debs=()
-  case "$(. /etc/os-release && echo "$VERSION_CODENAME")" in
+  case "$(this_release)" in
     bookworm) other=trixie ;;
     *) other=bookworm ;;
   esac
@@ -357,16 +385,24 @@ same_packages() {
     { echo "package: the leg changed this machine's installed packages (dpkg -l)" >&2; return 1; }
 }
 
-# Ends the wine session, checks the machine's packages and removes the work folder (kept
-# after a failure, for the logs it holds), whatever way the check ends.
+# Ends what runs in the background and the wine session, checks the machine's packages and
+# removes the work folder (kept after a failure, for the logs it holds), whatever way the
+# check ends.
 finish() {
-  local status=$?
+  local status=$? pid
+  # Each ends its fresh system on TERM (a command run in the background ignores INT).
+  for pid in "${background[@]}"; do
+    pkill -TERM -P "$pid" 2>/dev/null || true
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  wait
   stop_wine
   same_packages || status=1
   if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "package: logs in $work" >&2; fi
   exit "$status"
 }
 
+declare -A background
 packages_before=$(dpkg -l)
 work=$(mktemp -d "$PWD/build-check-package.XXXXXX")
 trap 'echo "package: line $LINENO: $BASH_COMMAND fails" >&2' ERR
@@ -386,9 +422,12 @@ installable=()
 for arch in "${debs[@]}"; do  # this machine runs those that need no emulator
   [ "${target_emulator[$arch]}" != - ] || installable+=("$arch")
 done
-check_debs_installed "${installable[@]}"
-check_other_lintian "${debs[@]}"
-check_debian_builds
+# The checks in fresh systems run side by side: most of their time is apt's.
+in_background installed check_debs_installed "${installable[@]}"
+in_background other-lintian check_other_lintian "${debs[@]}"
+in_background debian-build check_debian_build
+in_background cross-build check_cross_build
+wait_for_background
 for target in $(targets_shipping tarball); do
   for ships in ${target_ships[$target]}; do
     [[ $ships != tarball:* ]] ||

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release in folder DIR again from its own source tarball, and fails unless every
-# artifact comes out byte for byte the same:
+# artifact (and the apt repository's indices, where DIR has one) comes out byte for byte the
+# same:
 #   - once by nobody, with umask 077, on one CPU, in a locale whose order differs from C's,
 #     with no git and no SOURCE_DATE_EPOCH, in a folder whose path holds a space;
 #   - twice by reprotest, under a varied environment, build path, umask, time zone, locale,
@@ -31,14 +32,23 @@ rebuilt_by_nobody() {
   chown -R nobody:nogroup "$elsewhere"
   cpu=$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')
   (cd "$elsewhere/tribonacci-$version" && runuser -u nobody -- env -u SOURCE_DATE_EPOCH \
-    HOME="$elsewhere" LC_ALL=en_US.UTF-8 taskset -c "$cpu" bash -c 'umask 077 &&
-    scripts/release.sh') >"$work/nobody.log" 2>&1 ||
+    -u TRIBONACCI_SIGNING_KEY -u GNUPGHOME HOME="$elsewhere" LC_ALL=en_US.UTF-8 \
+    taskset -c "$cpu" bash -c 'umask 077 && scripts/release.sh') >"$work/nobody.log" 2>&1 ||
     die "the release from $1 fails: see $work/nobody.log"
   diff <(grep -v " tribonacci-$version.tar.gz$" "$dist/SHA256SUMS") \
     "$elsewhere/tribonacci-$version/dist/SHA256SUMS" ||
     die "the release built from $1 by nobody differs from $dist"
   echo "rebuild: every artifact again from the source tarball, as nobody with umask 077 on" \
     "one CPU in another locale and a folder whose path holds a space"
+  [ -d "$dist/apt" ] || return 0
+  # The apt repository's indices again, from those .debs: all of it but the signatures.
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$elsewhere/tribonacci-$version/debian/changelog" \
+    -S Timestamp) scripts/apt-repository.sh "$work/repository" \
+    "$elsewhere/tribonacci-$version/dist/"*.deb >/dev/null
+  for file in Packages Packages.gz Release; do
+    cmp "$work/repository/$file" "$dist/apt/$file" || die "the apt repository's $file differs"
+  done
+  echo "rebuild: the apt repository's Packages, Packages.gz and Release again, byte for byte"
 }
 
 # Builds the release twice from source tarball $1 with reprotest, varying all it can here,

@@ -32,7 +32,7 @@ declare -A does=(
   [valgrind]="memcheck, leaks included, of the program and the unit tests, on the dynamic build"
   [mutants]="mutation testing: does a test see each one-line fault of src/*.cpp?"
   [scripts]="the tests of the scripts that make systems and releases (root)"
-  [package]="every release artifact, used as a user would, and rebuilt from its source (root)"
+  [package]="every release artifact, signed, used as a user would, rebuilt from its source (root)"
   [other-release]="the other Debian release, 12 or 13, in a fresh system: build, tests, lint, arm64 (root)"
 )
 for target in "${targets[@]}"; do
@@ -147,11 +147,20 @@ leg_scripts() {
 }
 
 leg_package() {
-  local dist=build-package/dist
+  local dist=build-package/dist listed fingerprint
   rm -rf --one-file-system build-package
   mkdir -p build-package
-  scripts/release.sh "$dist"
+  # The release is signed by a throwaway key, made for this run and removed after it.
+  keys=$(mktemp -d /tmp/tribonacci-keys.XXXXXX)
+  trap 'GNUPGHOME=$keys gpgconf --kill all; GNUPGHOME=$keys gpgconf --remove-socketdir
+    rm -rf "$keys"' EXIT
+  GNUPGHOME=$keys gpg --batch --quiet --passphrase '' \
+    --quick-gen-key 'tribonacci test releases, a throwaway key <test@invalid>' ed25519 sign never
+  listed=$(GNUPGHOME=$keys gpg --batch --with-colons --list-secret-keys)
+  fingerprint=$(awk -F: '$1 == "fpr" && !done { print $10; done = 1 }' <<<"$listed")
+  GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$fingerprint scripts/release.sh "$dist"
   scripts/check-package.sh "$dist"
+  GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$fingerprint scripts/check-signed-release.sh "$dist"
   scripts/check-rebuild.sh "$dist"
 }
 

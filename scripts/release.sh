@@ -15,6 +15,11 @@
 #      the build's one scan of its link map (linked.json), as the notices inside are
 #   4. the source, tribonacci-<version>.tar.gz: git archive of the last commit (in a checkout)
 #   5. SHA256SUMS
+#   6. with TRIBONACCI_SIGNING_KEY, a key's fingerprint in the caller's GNUPGHOME (gpg): its
+#      detached signature SHA256SUMS.asc, verified at once, the public key beside it as
+#      tribonacci-release-key.asc (armoured) and .gpg, and apt/, an apt repository of the
+#      .debs signed by it (scripts/apt-repository.sh); without, the script says the release
+#      is unsigned. No key material but the public key is written anywhere.
 #
 # A tarball holds the very program that the .deb of its machine does. Two runs of one commit
 # give the same bytes, from a checkout or from its source tarball, whoever runs them with
@@ -33,10 +38,19 @@
 set -euo pipefail
 export LC_ALL=C  # one order of the files in SHA256SUMS, whatever the builder's locale
 
-# True for a name this script writes into DIR.
+# True for the name of a file this script writes into DIR.
 is_output() {
   case "$1" in
-    SHA256SUMS | tribonacci_*.deb | tribonacci-*.tar.gz | tribonacci-*.zip | *.cdx.json) return 0 ;;
+    SHA256SUMS | SHA256SUMS.asc | tribonacci-release-key.asc | tribonacci-release-key.gpg) ;;
+    tribonacci_*.deb | tribonacci-*.tar.gz | tribonacci-*.zip | *.cdx.json) ;;
+    *) return 1 ;;
+  esac
+}
+
+# True for the name of a file this script writes into DIR/apt/.
+is_repository_output() {
+  case "$1" in
+    Packages | Packages.gz | Release | InRelease | Release.gpg | tribonacci_*.deb) ;;
     *) return 1 ;;
   esac
 }
@@ -60,9 +74,22 @@ check_output_dir() {
   [ -e "$1" ] || return 0
   [ -d "$1" ] && [ ! -L "$1" ] || die "$2 is not a directory; name a new or empty one"
   while IFS= read -r -d '' entry; do
-    if [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_output "${entry##*/}"; then
+    if [ "$entry" = "$1/apt" ] && [ -d "$entry" ] && [ ! -L "$entry" ]; then
+      check_repository_dir "$entry" "$2"
+    elif [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_output "${entry##*/}"; then
       die "refusing to write into $2: it holds ${entry##*/}, which this script does not" \
         "make; name a new or empty directory, or an earlier release output"
+    fi
+  done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
+}
+
+# Fails unless the apt repository folder $1 of DIR (named $2) holds only what a run wrote.
+check_repository_dir() {
+  local entry
+  while IFS= read -r -d '' entry; do
+    if [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_repository_output "${entry##*/}"; then
+      die "refusing to write into $2: its apt/ holds ${entry##*/}, which this script does" \
+        "not make; name a new or empty directory, or an earlier release output"
     fi
   done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
 }
@@ -142,6 +169,7 @@ else
   tar -c --exclude='./build*' --exclude=./dist . | tar -x -C "$src"
 fi
 find "$out" -mindepth 1 -maxdepth 1 -type f -delete  # only earlier outputs, checked above
+rm -rf "$out/apt"
 
 # 3. Each target's artifacts, each with its bill of materials.
 for target in "${targets[@]}"; do
@@ -180,3 +208,19 @@ fi
 cd "$out"
 sha256sum -- * >SHA256SUMS
 cat SHA256SUMS
+
+# 6. The signature, the key and the apt repository.
+if [ -z "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  echo "release.sh: unsigned: TRIBONACCI_SIGNING_KEY names no key, so SHA256SUMS has no" \
+    "signature and there is no apt repository"
+  exit 0
+fi
+gpg --batch --yes --local-user "$TRIBONACCI_SIGNING_KEY" --armor --detach-sign \
+  --output SHA256SUMS.asc SHA256SUMS
+gpg --batch --yes --export "$TRIBONACCI_SIGNING_KEY" >tribonacci-release-key.gpg
+gpg --batch --yes --armor --export "$TRIBONACCI_SIGNING_KEY" >tribonacci-release-key.asc
+gpgv --keyring "$out/tribonacci-release-key.gpg" SHA256SUMS.asc SHA256SUMS 2>/dev/null ||
+  die "SHA256SUMS.asc does not verify with the key $TRIBONACCI_SIGNING_KEY exports"
+"$tree/scripts/apt-repository.sh" apt tribonacci_*.deb
+echo "release.sh: signed by $TRIBONACCI_SIGNING_KEY: SHA256SUMS.asc, tribonacci-release-key.asc" \
+  "and .gpg, and the apt repository apt/"
