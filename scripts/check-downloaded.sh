@@ -88,6 +88,6 @@ printf 'Types: deb\nURIs: %s\nSuites: ./\nSigned-By: %s\n' "$other_url" "$keyrin
   >/etc/apt/sources.list.d/other.sources
 status=0
 answer=$(apt-get update 2>&1) || status=$?
-[ "$status" -ne 0 ] && grep -qF "$other_url" <<<"$answer" ||
-  die "apt takes a repository signed by another key: $answer"
+[ "$status" -ne 0 ] && grep -qF "The repository '${other_url%/} ./ InRelease' is not signed" \
+  <<<"$answer" || die "apt takes a repository signed by another key: $answer"
 echo "downloaded ($release): apt refuses a repository signed by another key"

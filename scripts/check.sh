@@ -152,7 +152,7 @@ leg_package() {
   mkdir -p build-package
   # The release is signed by a throwaway key, made for this run and removed after it.
   keys=$(mktemp -d /tmp/tribonacci-keys.XXXXXX)
-  trap 'GNUPGHOME=$keys gpgconf --kill all; GNUPGHOME=$keys gpgconf --remove-socketdir
+  trap 'GNUPGHOME=$keys gpgconf --kill all; GNUPGHOME=$keys gpgconf --remove-socketdir 2>/dev/null
     rm -rf "$keys"' EXIT
   GNUPGHOME=$keys gpg --batch --quiet --passphrase '' \
     --quick-gen-key 'tribonacci test releases, a throwaway key <test@invalid>' ed25519 sign never
