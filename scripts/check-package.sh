@@ -31,6 +31,7 @@ dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
 source scripts/wine.sh
 source scripts/targets.sh
+source scripts/background.sh
 
 # Stops the leg with a message.
 die() {
@@ -255,42 +256,6 @@ this_release() {
   (. /etc/os-release && echo "$VERSION_CODENAME")
 }
 
-# Runs the command in the arguments after $1, its name, in the background, into a log of its
-# own; wait_for_background collects it.
-in_background() {
-  local name=$1
-  shift
-  "$@" >"$work/$name.log" 2>&1 &
-  background[$name]=$!
-}
-
-# Waits for every command that in_background started, prints each one's log in turn, and
-# fails naming those that failed.
-wait_for_background() {
-  local name failed=()
-  for name in "${!background[@]}"; do
-    wait "${background[$name]}" || failed+=("$name")
-    unset "background[$name]"
-    cat "$work/$name.log"
-  done
-  [ ${#failed[@]} -eq 0 ] || die "these checks fail: ${failed[*]}"
-}
-
-# Runs the other Debian release's lintian (13's on 12, 12's on 13) on the release's .debs, in
-# a fresh system of that release, and fails on any error or warning.
-check_other_lintian() {
-  local other debs=()
-  case "$(this_release)" in
-    bookworm) other=trixie ;;
-    *) other=bookworm ;;
-  esac
-  for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
-  scripts/fresh-system.sh --ro "$dist:/release" "$other" "$work/other-lintian" bash -c '
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends lintian >/dev/null &&
-    lintian --version && lintian --pedantic --fail-on error,warning --info "$@"' _ "${debs[@]}" ||
-    die "the $other lintian finds errors or warnings in the packages"
-}
-
 # Checks the tarball $1 for Debian architecture $2, unpacks it and runs its program, which
 # must be the very program of that architecture's .deb.
 check_tarball() {
@@ -389,20 +354,14 @@ same_packages() {
 # removes the work folder (kept after a failure, for the logs it holds), whatever way the
 # check ends.
 finish() {
-  local status=$? pid
-  # Each ends its fresh system on TERM (a command run in the background ignores INT).
-  for pid in "${background[@]}"; do
-    pkill -TERM -P "$pid" 2>/dev/null || true
-    kill -TERM "$pid" 2>/dev/null || true
-  done
-  wait
+  local status=$?
+  end_background
   stop_wine
   same_packages || status=1
   if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "package: logs in $work" >&2; fi
   exit "$status"
 }
 
-declare -A background
 packages_before=$(dpkg -l)
 work=$(mktemp -d "$PWD/build-check-package.XXXXXX")
 trap 'echo "package: line $LINENO: $BASH_COMMAND fails" >&2' ERR
@@ -428,6 +387,7 @@ in_background other-lintian check_other_lintian "${debs[@]}"
 in_background debian-build check_debian_build
 in_background cross-build check_cross_build
 wait_for_background
+[ ${#background_failed[@]} -eq 0 ] || die "these checks fail: ${background_failed[*]}"
 for target in $(targets_shipping tarball); do
   for ships in ${target_ships[$target]}; do
     [[ $ships != tarball:* ]] ||

@@ -16,6 +16,7 @@ set -euo pipefail
 [ $# -eq 1 ] && [ -d "$1" ] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
+source scripts/background.sh
 trap 'echo "signed: line $LINENO: $BASH_COMMAND fails" >&2' ERR
 
 # Stops with a message.
@@ -45,11 +46,8 @@ build_newer() {
 
 # Ends the server and the systems, and removes the work folder (kept after a failure).
 finish() {
-  local status=$? pid
-  for pid in "${systems[@]}"; do
-    pkill -TERM -P "$pid" 2>/dev/null || true
-    kill -TERM "$pid" 2>/dev/null || true
-  done
+  local status=$?
+  end_background
   [ -z "${server:-}" ] || kill "$server" 2>/dev/null || true
   wait
   if [ -n "${other_keys:-}" ]; then
@@ -65,7 +63,6 @@ for file in SHA256SUMS.asc tribonacci-release-key.asc tribonacci-release-key.gpg
   [ -f "$dist/$file" ] || die "$dist has no $file: is it a signed release?"
 done
 version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
-systems=()
 work=$(mktemp -d /tmp/tribonacci-signed.XXXXXX)
 trap finish EXIT
 trap 'exit 130' INT
@@ -93,19 +90,20 @@ done
 
 # Fresh Debian 12 and 13 systems install it, while the newer version builds.
 for release in bookworm trixie; do
-  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" \
-    --rw "$work/talk:/talk" "$release" "$work/system-$release" /scripts/check-downloaded.sh \
-    "http://127.0.0.1:$port/apt/" "http://127.0.0.1:$port/other/" "$version" \
-    "${version%.*}.$((${version##*.} + 1))" >"$work/$release.log" 2>&1 &
-  systems+=($!)
+  in_background "$release" scripts/fresh-system.sh --ro "$dist:/release" \
+    --ro "$PWD/scripts:/scripts" --rw "$work/talk:/talk" "$release" "$work/system-$release" \
+    /scripts/check-downloaded.sh "http://127.0.0.1:$port/apt/" "http://127.0.0.1:$port/other/" \
+    "$version" "${version%.*}.$((${version##*.} + 1))"
 done
 newer=$(build_newer)
 for tries in $(seq 900); do
   [ ! -e "$work/talk/bookworm.installed" ] || [ ! -e "$work/talk/trixie.installed" ] || break
-  kill -0 "${systems[0]}" 2>/dev/null && kill -0 "${systems[1]}" 2>/dev/null || break
+  kill -0 "${background[bookworm]}" 2>/dev/null && kill -0 "${background[trixie]}" 2>/dev/null ||
+    break
   sleep 1
 done
 if [ ! -e "$work/talk/bookworm.installed" ] || [ ! -e "$work/talk/trixie.installed" ]; then
+  end_background
   cat "$work/bookworm.log" "$work/trixie.log"
   die "tribonacci $version did not install in both systems"
 fi
@@ -113,12 +111,6 @@ SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$work/newer/tribonacci-$version/debi
   -S Timestamp) scripts/apt-repository.sh "$work/served/apt" \
   "$work/newer/tribonacci_${newer}_amd64.deb"
 touch "$work/talk/published"
-failed=()
-for i in 0 1; do
-  release=$([ "$i" = 0 ] && echo bookworm || echo trixie)
-  wait "${systems[$i]}" || failed+=("$release")
-  cat "$work/$release.log"
-done
-systems=()
-[ ${#failed[@]} -eq 0 ] || die "a downloader's steps fail on ${failed[*]}"
+wait_for_background
+[ ${#background_failed[@]} -eq 0 ] || die "a downloader's steps fail on ${background_failed[*]}"
 echo "signed: $dist verifies, installs from its apt repository, upgrades, and refuses another key"

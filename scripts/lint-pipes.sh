@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 reader='(grep[[:space:]]+(-[a-zA-Z]*[qlLm]|--quiet|--max-count|--files-with)|head|cmp|sort[[:space:]]+-c'
 reader+='|(awk|sed)[[:space:]].*([^a-z_]exit[^a-z_]|[0-9/$]q))'
-found=$(git grep -n -I -E "\\|[[:space:]]*([A-Z_]+=[^[:space:]]*[[:space:]]+)*$reader" -- '*.sh' .ci/run debian/rules debian/tests \
+found=$(git grep -n -I -E "(^|[^|])\\|[[:space:]]*([A-Z_]+=[^[:space:]]*[[:space:]]+)*$reader" -- '*.sh' .ci/run debian/rules debian/tests \
   ':!scripts/lint-pipes.sh' || true)
 if [ -n "$found" ]; then
   printf 'a reader that stops early ends a pipe (under pipefail the pipe can fail by chance):\n%s\n' \
