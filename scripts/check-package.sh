@@ -256,6 +256,21 @@ this_release() {
   (. /etc/os-release && echo "$VERSION_CODENAME")
 }
 
+# Runs the other Debian release's lintian (13's on 12, 12's on 13) on the release's .debs, in
+# a fresh system of that release, and fails on any error or warning.
+check_other_lintian() {
+  local other debs=()
+  case "$(this_release)" in
+    bookworm) other=trixie ;;
+    *) other=bookworm ;;
+  esac
+  for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
+  scripts/fresh-system.sh --ro "$dist:/release" "$other" "$work/other-lintian" bash -c '
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends lintian >/dev/null &&
+    lintian --version && lintian --pedantic --fail-on error,warning --info "$@"' _ "${debs[@]}" ||
+    die "the $other lintian finds errors or warnings in the packages"
+}
+
 # Checks the tarball $1 for Debian architecture $2, unpacks it and runs its program, which
 # must be the very program of that architecture's .deb.
 check_tarball() {
