@@ -36,5 +36,6 @@ end_background() {
     pkill -TERM -P "$pid" 2>/dev/null || true
     kill -TERM "$pid" 2>/dev/null || true
   done
-  wait
+  for pid in "${background[@]}"; do wait "$pid" 2>/dev/null || true; done
+  background=()
 }

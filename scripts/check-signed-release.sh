@@ -48,8 +48,10 @@ build_newer() {
 finish() {
   local status=$?
   end_background
-  [ -z "${server:-}" ] || kill "$server" 2>/dev/null || true
-  wait
+  if [ -n "${server:-}" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
   if [ -n "${other_keys:-}" ]; then
     GNUPGHOME=$other_keys gpgconf --kill all 2>/dev/null || true
     GNUPGHOME=$other_keys gpgconf --remove-socketdir 2>/dev/null || true
