@@ -28,13 +28,13 @@ wait_for_background() {
   done
 }
 
-# Ends every command still running in the background, and what each started, with TERM (a
-# command run in the background ignores INT), and waits for them: for an exit trap.
+# Ends every command still running in the background: TERM to what each is running (a command
+# run in the background ignores INT), so that a fresh system ends and is removed, then waits
+# for each to finish, its clean-up included: for an exit trap.
 end_background() {
   local pid
   for pid in "${background[@]}"; do
-    pkill -TERM -P "$pid" 2>/dev/null || true
-    kill -TERM "$pid" 2>/dev/null || true
+    pkill -TERM -P "$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
   done
   for pid in "${background[@]}"; do wait "$pid" 2>/dev/null || true; done
   background=()

@@ -64,6 +64,9 @@ echo "debian-build ($release): linked dynamically (Depends: $depends), with a -d
 
 apt-get install -y -qq --no-install-recommends lintian autopkgtest >/dev/null
 lint ../tribonacci_"${version}"_"$arch".changes
+# What a release and the builds leave in a tree, which the source package must not take.
+mkdir -p build dist build-dist.test build-release
+touch build/x dist/x build-dist.test/x build-release/x
 dpkg-buildpackage -S -us -uc >../source.log 2>&1 || { tail -n 20 ../source.log >&2; die "dpkg-buildpackage -S fails"; }
 lint ../tribonacci_"${version}".dsc
 listed=$(tar -tf ../tribonacci_"${version}".tar.*)

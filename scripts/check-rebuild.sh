@@ -16,6 +16,7 @@ set -euo pipefail
 [ $# -eq 1 ] && [ -d "$1" ] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
+unset TRIBONACCI_SIGNING_KEY GNUPGHOME  # no rebuild is ever signed
 
 # Stops with a message.
 die() {

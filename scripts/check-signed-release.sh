@@ -25,11 +25,10 @@ die() {
   exit 1
 }
 
-# Builds the static amd64 .deb of a version newer than $version from the release's source, in
-# a scratch copy, with a changelog entry of now; prints that version.
+# Builds the static amd64 .deb of version $newer from the release's source, in a scratch
+# copy, with a changelog entry of now.
 build_newer() {
-  local source=$work/newer/tribonacci-$version newer
-  newer=${version%.*}.$((${version##*.} + 1))
+  local source=$work/newer/tribonacci-$version
   mkdir -p "$work/newer"
   tar -xzf "$dist/tribonacci-$version.tar.gz" -C "$work/newer"
   sed -i "s/^project(tribonacci VERSION $version\$/project(tribonacci VERSION $newer/" \
@@ -41,7 +40,6 @@ build_newer() {
   mv "$work/changelog" "$source/debian/changelog"
   (cd "$source" && env -u SOURCE_DATE_EPOCH dpkg-buildpackage -b -us -uc -Ppkg.tribonacci.static) \
     >"$work/newer.log" 2>&1 || die "the newer version does not build: see $work/newer.log"
-  echo "$newer"
 }
 
 # Ends the server and the systems, and removes the work folder (kept after a failure).
@@ -65,6 +63,7 @@ for file in SHA256SUMS.asc tribonacci-release-key.asc tribonacci-release-key.gpg
   [ -f "$dist/$file" ] || die "$dist has no $file: is it a signed release?"
 done
 version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
+newer=${version%.*}.$((${version##*.} + 1))  # the version published after it
 work=$(mktemp -d /tmp/tribonacci-signed.XXXXXX)
 trap finish EXIT
 trap 'exit 130' INT
@@ -95,9 +94,9 @@ for release in bookworm trixie; do
   in_background "$release" scripts/fresh-system.sh --ro "$dist:/release" \
     --ro "$PWD/scripts:/scripts" --rw "$work/talk:/talk" "$release" "$work/system-$release" \
     /scripts/check-downloaded.sh "http://127.0.0.1:$port/apt/" "http://127.0.0.1:$port/other/" \
-    "$version" "${version%.*}.$((${version##*.} + 1))"
+    "$version" "$newer"
 done
-newer=$(build_newer)
+build_newer
 for tries in $(seq 900); do
   [ ! -e "$work/talk/bookworm.installed" ] || [ ! -e "$work/talk/trixie.installed" ] || break
   kill -0 "${background[bookworm]}" 2>/dev/null && kill -0 "${background[trixie]}" 2>/dev/null ||

@@ -13,6 +13,7 @@
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
+self=$(realpath -- "$0")
 cd "$(dirname "$0")/.."
 source scripts/wine.sh
 source scripts/targets.sh
@@ -148,6 +149,7 @@ leg_scripts() {
 
 leg_package() {
   local dist=build-package/dist listed fingerprint
+  unset TRIBONACCI_SIGNING_KEY GNUPGHOME  # never a real key of the caller's
   rm -rf --one-file-system build-package
   mkdir -p build-package
   # The release is signed by a throwaway key, made for this run and removed after it.
@@ -186,7 +188,7 @@ run_all() {
     else
       echo "== $leg: ${does[$leg]}"
       start=$SECONDS
-      "$0" "$leg" || failed=$leg
+      "$self" "$leg" || failed=$leg
       summary+=("$leg" "$([ "$failed" = "$leg" ] && echo failed || echo passed)" $((SECONDS - start)))
       echo "== $leg: ${summary[-2]} in $((SECONDS - start)) s"
     fi

@@ -58,6 +58,7 @@ inside() {
     }
     mkdir -p "$(dirname "$base")"
     tar --numeric-owner -C "$root" -cf "$part" . && mv "$part" "$base"
+    find "$(dirname "$base")" -maxdepth 1 -name "$release-*.tar" ! -name "${base##*/}" -delete
   else
     tar --numeric-owner -xpf "$base" -C "$root"
   fi
@@ -119,7 +120,7 @@ clean_up() {
     sleep 0.2
   done
   [ -z "$left" ] || { echo "fresh-system: still running in $root: $left; not removing it" >&2; return 1; }
-  mounts=$(findmnt -rn -o TARGET)
+  mounts=$(findmnt -ln -o TARGET)  # -l, not -r, which writes a space as \x20
   mounts=$(awk -v r="$root" '$0 == r || index($0, r "/") == 1' <<<"$mounts")
   [ -z "$mounts" ] || { echo "fresh-system: mounted under $root: $mounts; not removing it" >&2; return 1; }
   [ -z "${part:-}" ] || rm -f "$part"
@@ -171,7 +172,7 @@ done
 [ $# -ge 3 ] || usage
 release=$1
 case "$release" in bookworm | trixie) ;; *) usage ;; esac
-root=$(realpath -m -- "$2")
+root=$(realpath -m -s -- "$2")  # a symlink is named, not followed, so that it is refused
 shift 2
 [ "$(id -u)" = 0 ] || die "needs root, to make and enter a system"
 

@@ -46,7 +46,7 @@ gcc=$(g++ -dumpversion)
 
 install libbenchmark-dev time clang libclang-rt-dev valgrind ninja-build lintian unzip locales \
   reprotest diffoscope-minimal faketime disorderfs debootstrap cme libconfig-model-dpkg-perl \
-  debhelper dpkg-dev strip-nondeterminism zip
+  debhelper dpkg-dev strip-nondeterminism zip gnupg apt-utils
 # Node.js and npm for the bills of materials' validator, where the machine lacks them.
 command -v npm >/dev/null || install nodejs npm
 # A locale whose collation differs from C's, for the release's second build.

@@ -136,7 +136,7 @@ fi
 umask 022
 tree=$(cd "$(dirname "$0")/.." && pwd)
 out=$tree/dist
-if [ $# -gt 0 ]; then out=$(realpath -m -- "$1"); fi  # as the caller named it
+if [ $# -gt 0 ]; then out=$(realpath -m -s -- "$1"); fi  # as the caller named it, a symlink too
 check_output_dir "$out" "${1:-dist}"
 mkdir -p "$out"
 exec {lock}<"$out"
@@ -222,5 +222,7 @@ gpg --batch --yes --armor --export "$TRIBONACCI_SIGNING_KEY" >tribonacci-release
 gpgv --keyring "$out/tribonacci-release-key.gpg" SHA256SUMS.asc SHA256SUMS 2>/dev/null ||
   die "SHA256SUMS.asc does not verify with the key $TRIBONACCI_SIGNING_KEY exports"
 "$tree/scripts/apt-repository.sh" apt tribonacci_*.deb
+gpgv --keyring "$out/tribonacci-release-key.gpg" apt/InRelease 2>/dev/null ||
+  die "apt/InRelease does not verify with the key $TRIBONACCI_SIGNING_KEY exports"
 echo "release.sh: signed by $TRIBONACCI_SIGNING_KEY: SHA256SUMS.asc, tribonacci-release-key.asc" \
   "and .gpg, and the apt repository apt/"

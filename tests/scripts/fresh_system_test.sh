@@ -3,20 +3,24 @@
 # system in a folder and mount into it: they refuse a folder they did not make, leave the
 # machine's mounts as they were under shared propagation, and after a signal leave no mount,
 # no process and no folder behind, exit non-zero and print no pass line. Runs in a mount
-# namespace of its own with shared propagation, as on an ordinary systemd machine; needs root.
+# namespace of its own whose mounts are shared among themselves, as on an ordinary systemd
+# machine, but not with this machine's (made private first, then shared afresh), so that a
+# fault cannot reach the machine's own mounts. Its scratch folder is a new
+# build-systems-test.*/ in the tree; its systems come from the day's cache in build-systems/,
+# as the other legs' do. Needs root.
 #
-#   tests/scripts/fresh_system_test.sh [WORK]    WORK: a scratch folder (default build-systems-test/)
+#   tests/scripts/fresh_system_test.sh
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
+self=$(realpath -- "$0")
 cd "$(dirname "$0")/../.."
 
 if [ "${1:-}" != --in-namespace ]; then
-  work=$(realpath -m -- "${1:-build-systems-test}")
-  rm -rf --one-file-system "$work"
-  mkdir -p "$work"
-  exec unshare --mount --propagation shared -- "$BASH" "$0" --in-namespace "$work"
+  work=$(mktemp -d "$PWD/build-systems-test.XXXXXX")
+  exec unshare --mount --propagation private -- "$BASH" -c \
+    'mount --make-rshared / && exec "$0" "$@"' "$BASH" "$self" --in-namespace "$work"
 fi
 work=$2
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")

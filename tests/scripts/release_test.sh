@@ -19,16 +19,18 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Fails unless release.sh refuses folder $1, saying $2, and leaves its files as they were.
+# Fails unless release.sh refuses folder $1, saying $2, and leaves its files as they were and
+# no work folder of its own behind.
 refuses() {
-  local before
+  local before folders
   before=$(cd "$1" && sha256sum -- *)
+  folders=$(find . -maxdepth 1 -name 'build-dist.*')
   if scripts/release.sh --allow-dirty "$1" >/dev/null 2>"$work/refused.err"; then
     fail "release.sh wrote into $1"
   fi
   grep -qF "$2" "$work/refused.err" || fail "release.sh did not say '$2': $(cat "$work/refused.err")"
   [ "$(cd "$1" && sha256sum -- *)" = "$before" ] || fail "release.sh changed $1"
-  [ -z "$(find . -maxdepth 1 -name 'build-dist.*')" ] || fail "release.sh left a work folder"
+  [ "$(find . -maxdepth 1 -name 'build-dist.*')" = "$folders" ] || fail "release.sh left a work folder"
 }
 
 foreign=$work/not-a-release
