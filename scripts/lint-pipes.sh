@@ -5,7 +5,8 @@
 # whole output into a variable first, then test that. A line ending in \ or | goes on in the
 # next one.
 #
-#   scripts/lint-pipes.sh [FILE...]    (default: the tree's shell scripts)
+#   scripts/lint-pipes.sh [FILE...]    (default: the tree's shell scripts, but its own test,
+#                                       which holds such pipes on purpose)
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -13,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
-  mapfile -t files < <(git ls-files '*.sh' .ci/run debian/rules debian/tests/cli)
+  mapfile -t files < <(git ls-files '*.sh' .ci/run debian/rules debian/tests/cli \
+    ':!tests/scripts/lint_pipes_test.sh')
 fi
 options='([[:space:]]+-[-a-zA-Z=0-9]+)*[[:space:]]+'
 reader="(grep$options(-[a-zA-Z]*[qlLm]|--(quiet|silent|max-count|files-with))"
