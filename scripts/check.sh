@@ -17,6 +17,7 @@ self=$(realpath -- "$0")
 cd "$(dirname "$0")/.."
 source scripts/wine.sh
 source scripts/targets.sh
+source scripts/background.sh
 
 jobs=${JOBS:-4}
 
@@ -154,16 +155,23 @@ leg_package() {
   mkdir -p build-package
   # The release is signed by a throwaway key, made for this run and removed after it.
   keys=$(mktemp -d /tmp/tribonacci-keys.XXXXXX)
-  trap 'GNUPGHOME=$keys gpgconf --kill all; GNUPGHOME=$keys gpgconf --remove-socketdir 2>/dev/null
-    rm -rf "$keys"' EXIT
+  trap 'end_background; GNUPGHOME=$keys gpgconf --kill all
+    GNUPGHOME=$keys gpgconf --remove-socketdir 2>/dev/null; rm -rf "$keys"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   GNUPGHOME=$keys gpg --batch --quiet --passphrase '' \
     --quick-gen-key 'tribonacci test releases, a throwaway key <test@invalid>' ed25519 sign never
   listed=$(GNUPGHOME=$keys gpg --batch --with-colons --list-secret-keys)
   fingerprint=$(awk -F: '$1 == "fpr" && !done { print $10; done = 1 }' <<<"$listed")
   GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$fingerprint scripts/release.sh "$dist"
   scripts/check-package.sh "$dist"
-  GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$fingerprint scripts/check-signed-release.sh "$dist"
-  scripts/check-rebuild.sh "$dist"
+  # Side by side: the downloaders' systems wait on apt, the rebuilds on the processor.
+  work=build-package
+  in_background signed env GNUPGHOME="$keys" TRIBONACCI_SIGNING_KEY="$fingerprint" \
+    scripts/check-signed-release.sh "$dist"
+  in_background rebuild scripts/check-rebuild.sh "$dist"
+  wait_for_background
+  [ ${#background_failed[@]} -eq 0 ] || { echo "package: ${background_failed[*]} fails" >&2; exit 1; }
 }
 
 leg_other-release() {
