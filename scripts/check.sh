@@ -5,6 +5,8 @@
 #   scripts/check.sh LEG [ARG]   one leg (fuzz takes its seconds, 60 by default)
 #   scripts/check.sh all         every leg in order, each one's time printed, then a table of
 #                                each leg's status and seconds; it stops at the first failure
+#                                (the other release runs beside the last legs, its output
+#                                shown in its turn)
 #
 # Each configuration is a preset of CMakePresets.json, built in build-<preset>/; there is a
 # leg for each target's preset of packaging/targets.tsv but the native one, whose suite is
@@ -185,18 +187,53 @@ run_leg() {
   if [ -n "${target_preset_leg[$leg]:-}" ]; then leg_target "$leg"; else "leg_$leg" "$@"; fi
 }
 
+# Starts leg $1 in a process group of its own, its output into build-beside/$1.log, to run
+# beside the next legs; run_all collects it in its turn.
+leg_beside() {
+  mkdir -p build-beside
+  setsid "$self" "$1" >"build-beside/$1.log" 2>&1 &
+  beside[$1]=$! beside_start[$1]=$SECONDS
+}
+
+# Ends every leg started beside the others, and all its processes, with TERM; for an exit trap.
+end_beside() {
+  local leg tries
+  for leg in "${!beside[@]}"; do
+    kill -TERM -- -"${beside[$leg]}" 2>/dev/null || true
+    for tries in $(seq 600); do
+      pgrep -g "${beside[$leg]}" >/dev/null || break
+      sleep 0.1
+    done
+  done
+}
+
 # Runs every leg in order, each in a process of its own, printing its time; then the table.
+# The other release, which waits mostly on its own apt, runs beside the scripts' tests and
+# the package leg.
 run_all() {
   local leg start status=0 summary=() failed=
+  declare -gA beside beside_start
+  trap end_beside EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   for leg in "${legs[@]}"; do
     if [ -n "$failed" ]; then
       summary+=("$leg" "not run" -)
     elif [ "$leg" = other-release ] && [ "${TRIBONACCI_OTHER_RELEASE:-}" = inside ]; then
       summary+=("$leg" "skipped: this is the other release's run" -)
     else
+      if [ "$leg" = scripts ] && [ "${TRIBONACCI_OTHER_RELEASE:-}" != inside ]; then
+        leg_beside other-release
+      fi
       echo "== $leg: ${does[$leg]}"
-      start=$SECONDS
-      "$self" "$leg" || failed=$leg
+      start=${beside_start[$leg]:-$SECONDS}
+      if [ -n "${beside[$leg]:-}" ]; then
+        wait "${beside[$leg]}" || failed=$leg
+        unset "beside[$leg]"
+        cat "build-beside/$leg.log"
+      else
+        "$self" "$leg" || failed=$leg
+      fi
       summary+=("$leg" "$([ "$failed" = "$leg" ] && echo failed || echo passed)" $((SECONDS - start)))
       echo "== $leg: ${summary[-2]} in $((SECONDS - start)) s"
     fi
