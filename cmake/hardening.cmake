@@ -2,8 +2,9 @@
 # clash protection and fortified library calls in the program's code, control-flow
 # protection where the machine has it (-fcf-protection on x86, -mbranch-protection=standard
 # on arm64, as Debian 13 builds its packages), and full RELRO with immediate binding for its
-# executables (which cmake/linking.cmake also makes position-independent). TRIBONACCI_HARDEN=OFF leaves all of it out, for the builds whose own
-# instrumentation it would get in the way of.
+# executables (which cmake/linking.cmake also makes position-independent).
+# TRIBONACCI_HARDEN=OFF leaves all of it out, for the builds whose own instrumentation it
+# would get in the way of.
 #
 # The Windows program has ASLR and DEP from the linker's defaults; mingw-w64's stack
 # protector is left out, since its libssp seeds the canary through ADVAPI32.dll, a DLL the

@@ -8,8 +8,9 @@ start-up file the link took in, and writes, as JSON, the components of packaging
 components.toml that those files belong to: each with the files and archive members linked,
 the Debian source packages and versions they were built from, and the parts of the owning
 package's copyright file that its notices quote (and, for an LGPL component, the licence's
-text); and the Debian release those packages are of, from /etc/os-release. packaging/notices.py and packaging/sbom.py write the notices, the Debian copyright
-file, Built-Using and the bills of materials from that one scan.
+text); and the Debian release those packages are of, from /etc/os-release.
+packaging/notices.py and packaging/sbom.py write the notices, the Debian copyright file,
+Built-Using and the bills of materials from that one scan.
 
 Fails on a runtime file that no package holds, that comes from a cross compiler's copy of a
 runtime, or that belongs to no known component, so that nothing is linked in without its

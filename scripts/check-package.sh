@@ -222,14 +222,23 @@ same_runtime_as_amd64() {
   echo "package: the $* packages link the same runtime: $native"
 }
 
+# Runs the command in the arguments after $1 and $2 in a fresh system of Debian release $1,
+# made in $2/ of the work folder, with the release folder at /release and scripts/ at
+# /scripts, both read-only.
+in_system() {
+  local release=$1 folder=$2
+  shift 2
+  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
+    "$work/$folder" "$@"
+}
+
 # Installs the .debs of the Debian architectures in the arguments in a fresh system of this
 # machine's Debian release, one after the other, uses each program and its manual page, and
 # removes it again there: nothing is installed on this machine.
 check_debs_installed() {
   local arch debs=()
   for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
-  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$(this_release)" \
-    "$work/system" /scripts/check-installed.sh "$version" "${debs[@]}" ||
+  in_system "$(this_release)" system /scripts/check-installed.sh "$version" "${debs[@]}" ||
     die "a package does not install, run or remove cleanly in a fresh system"
 }
 
@@ -237,18 +246,18 @@ check_debs_installed() {
 # release, as a Debian maintainer would, from what apt-get build-dep installs alone, checks it
 # against Debian Policy, and runs autopkgtest on it and on the release's amd64 .deb.
 check_debian_build() {
-  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$(this_release)" \
-    "$work/debian-build" /scripts/check-debian-build.sh "/release/tribonacci-$version.tar.gz" \
-    "/release/tribonacci_${version}_amd64.deb" || die "the Debian build from the source fails"
+  in_system "$(this_release)" debian-build /scripts/check-debian-build.sh \
+    "/release/tribonacci-$version.tar.gz" "/release/tribonacci_${version}_amd64.deb" ||
+    die "the Debian build from the source fails"
 }
 
 # Cross-builds the static arm64 .deb from the source tarball in a fresh system of this
 # machine's Debian release, from what apt-get build-dep -a arm64 installs alone, and fails
 # unless it is the release's.
 check_cross_build() {
-  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$(this_release)" \
-    "$work/cross-build" /scripts/check-cross-build.sh "/release/tribonacci-$version.tar.gz" \
-    arm64 "/release/tribonacci_${version}_arm64.deb" || die "the arm64 cross build fails"
+  in_system "$(this_release)" cross-build /scripts/check-cross-build.sh \
+    "/release/tribonacci-$version.tar.gz" arm64 "/release/tribonacci_${version}_arm64.deb" ||
+    die "the arm64 cross build fails"
 }
 
 # Prints this machine's Debian release, bookworm or trixie.
@@ -265,7 +274,7 @@ check_other_lintian() {
     *) other=bookworm ;;
   esac
   for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
-  scripts/fresh-system.sh --ro "$dist:/release" "$other" "$work/other-lintian" bash -c '
+  in_system "$other" other-lintian bash -c '
     apt-get update -qq && apt-get install -y -qq --no-install-recommends lintian >/dev/null &&
     lintian --version && lintian --pedantic --fail-on error,warning --info "$@"' _ "${debs[@]}" ||
     die "the $other lintian finds errors or warnings in the packages"

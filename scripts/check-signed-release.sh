@@ -17,6 +17,7 @@ set -euo pipefail
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
 source scripts/background.sh
+source scripts/throwaway-key.sh
 trap 'echo "signed: line $LINENO: $BASH_COMMAND fails" >&2' ERR
 
 # Stops with a message.
@@ -50,10 +51,7 @@ finish() {
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
   fi
-  if [ -n "${other_keys:-}" ]; then
-    GNUPGHOME=$other_keys gpgconf --kill all 2>/dev/null || true
-    GNUPGHOME=$other_keys gpgconf --remove-socketdir 2>/dev/null || true
-  fi
+  [ -z "${other_keys:-}" ] || remove_throwaway_key "$other_keys"
   if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "signed: logs in $work" >&2; fi
   exit "$status"
 }
@@ -74,9 +72,7 @@ mkdir -p "$work/served" "$work/talk"
 cp -r "$dist/apt" "$work/served/apt"
 cp -r "$dist/apt" "$work/served/other"
 other_keys=$work/other-keys
-mkdir -m 700 "$other_keys"
-GNUPGHOME=$other_keys gpg --batch --quiet --passphrase '' \
-  --quick-gen-key 'another key <other@invalid>' ed25519 sign never 2>/dev/null
+make_throwaway_key "$other_keys" 'another key <other@invalid>' >/dev/null
 (cd "$work/served/other" && GNUPGHOME=$other_keys gpg --batch --yes --clearsign \
   --output InRelease Release && GNUPGHOME=$other_keys gpg --batch --yes --armor \
   --detach-sign --output Release.gpg Release) 2>/dev/null

@@ -20,6 +20,7 @@ cd "$(dirname "$0")/.."
 source scripts/wine.sh
 source scripts/targets.sh
 source scripts/background.sh
+source scripts/throwaway-key.sh
 
 jobs=${JOBS:-4}
 
@@ -151,20 +152,16 @@ leg_scripts() {
 }
 
 leg_package() {
-  local dist=build-package/dist listed fingerprint
+  local dist=build-package/dist fingerprint
   unset TRIBONACCI_SIGNING_KEY GNUPGHOME  # never a real key of the caller's
   rm -rf --one-file-system build-package
   mkdir -p build-package
   # The release is signed by a throwaway key, made for this run and removed after it.
   keys=$(mktemp -d /tmp/tribonacci-keys.XXXXXX)
-  trap 'end_background; GNUPGHOME=$keys gpgconf --kill all
-    GNUPGHOME=$keys gpgconf --remove-socketdir 2>/dev/null; rm -rf "$keys"' EXIT
+  trap 'end_background; remove_throwaway_key "$keys"' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
-  GNUPGHOME=$keys gpg --batch --quiet --passphrase '' \
-    --quick-gen-key 'tribonacci test releases, a throwaway key <test@invalid>' ed25519 sign never
-  listed=$(GNUPGHOME=$keys gpg --batch --with-colons --list-secret-keys)
-  fingerprint=$(awk -F: '$1 == "fpr" && !done { print $10; done = 1 }' <<<"$listed")
+  fingerprint=$(make_throwaway_key "$keys" 'tribonacci test releases, a throwaway key <test@invalid>')
   GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$fingerprint scripts/release.sh "$dist"
   scripts/check-package.sh "$dist"
   # Side by side: the downloaders' systems wait on apt, the rebuilds on the processor.

@@ -1,0 +1,23 @@
+# Sourced by the scripts that sign with a key made for one run, never a real one: each lives
+# in a GNUPGHOME of its own, whose agent is ended before the folder is removed.
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+
+# Makes a sign-only Ed25519 key with user id $2, no passphrase, in GNUPGHOME $1 (made if new),
+# and prints its fingerprint.
+make_throwaway_key() {
+  local log listed
+  mkdir -p -m 700 "$1"
+  log=$(GNUPGHOME=$1 gpg --batch --quiet --passphrase '' --quick-gen-key "$2" ed25519 sign never \
+    2>&1) || { printf '%s\n' "$log" >&2; return 1; }
+  listed=$(GNUPGHOME=$1 gpg --batch --with-colons --list-secret-keys)
+  awk -F: '$1 == "fpr" && !done { print $10; done = 1 }' <<<"$listed"
+}
+
+# Ends the gpg agent of GNUPGHOME $1 and removes that folder.
+remove_throwaway_key() {
+  GNUPGHOME=$1 gpgconf --kill all 2>/dev/null || true
+  GNUPGHOME=$1 gpgconf --remove-socketdir 2>/dev/null || true
+  rm -rf "$1"
+}
