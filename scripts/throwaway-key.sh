@@ -11,7 +11,7 @@ make_throwaway_key() {
   mkdir -p -m 700 "$1"
   log=$(GNUPGHOME=$1 gpg --batch --quiet --passphrase '' --quick-gen-key "$2" ed25519 sign never \
     2>&1) || { printf '%s\n' "$log" >&2; return 1; }
-  listed=$(GNUPGHOME=$1 gpg --batch --with-colons --list-secret-keys)
+  listed=$(GNUPGHOME=$1 gpg --batch --quiet --no-auto-check-trustdb --with-colons --list-secret-keys)
   awk -F: '$1 == "fpr" && !done { print $10; done = 1 }' <<<"$listed"
 }
 
