@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Run inside a fresh system (scripts/fresh-system.sh) by the package leg: cross-builds the
-# upstream static package of Debian architecture ARCH from the source tarball, as a Debian
-# maintainer would, from what apt-get build-dep -a ARCH installs alone (with the cross
-# compilers, crossbuild-essential-ARCH), and fails unless it is the release's .deb RELEASED
-# byte for byte.
+# Debian package for Debian architecture ARCH from the release's source tarball, taken as its
+# .orig.tar.gz, as Debian cross-builds packages: from what apt-get build-dep -a ARCH installs
+# with the cross and nocheck profiles (and crossbuild-essential-ARCH), then
+# dpkg-buildpackage -aARCH -Pcross,nocheck. Fails unless the .deb is of ARCH, its program
+# that machine's and linked dynamically, and it depends on the C library.
 #
-#   scripts/check-cross-build.sh SOURCE_TARBALL ARCH RELEASED
+#   scripts/check-cross-build.sh SOURCE_TARBALL ARCH MACHINE
+#
+#   MACHINE   how file(1) names the machine of ARCH's programs (an extended regular expression)
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
-tarball=$1 arch=$2 released=$3
-profile=pkg.tribonacci.static
+tarball=$1 arch=$2 machine=$3
 trap 'echo "cross-build: line $LINENO: $BASH_COMMAND fails" >&2' ERR
 
 # Stops with a message.
@@ -20,16 +22,24 @@ die() {
   exit 1
 }
 
+upstream=$(basename "$tarball" .tar.gz)
+upstream=${upstream#tribonacci-}
 mkdir -p /build
+cp "$tarball" "/build/tribonacci_$upstream.orig.tar.gz"
 tar -xzf "$tarball" -C /build
-cd /build/tribonacci-*/
+cd "/build/tribonacci-$upstream"
 dpkg --add-architecture "$arch"
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "crossbuild-essential-$arch" >/dev/null
-apt-get build-dep -y -qq -a "$arch" -P "$profile" ./ >/dev/null
-dpkg-buildpackage -b -us -uc -a"$arch" -P"$profile" >../build.log 2>&1 ||
+apt-get install -y -qq --no-install-recommends "crossbuild-essential-$arch" file >/dev/null
+apt-get build-dep -y -qq -a "$arch" -P cross,nocheck ./ >/dev/null
+dpkg-buildpackage -b -us -uc -a"$arch" -Pcross,nocheck >../build.log 2>&1 ||
   { tail -n 40 ../build.log >&2; die "the build fails"; }
-built=../tribonacci_$(dpkg-parsechangelog -S Version)_$arch.deb
-cmp "$built" "$released" || die "$built is not the release's ${released##*/}"
-echo "cross-build ($arch): apt-get build-dep -a $arch -P $profile, then dpkg-buildpackage," \
-  "gives the release's ${released##*/} byte for byte"
+deb=../tribonacci_$(dpkg-parsechangelog -S Version)_$arch.deb
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || die "$deb is not of $arch"
+[[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] || die "$deb does not depend on libc6"
+dpkg-deb -x "$deb" ../unpacked
+described=$(file -b ../unpacked/usr/bin/tribonacci)
+[[ $described =~ $machine && $described =~ dynamically\ linked ]] ||
+  die "its program is not a dynamic one for $arch: $described"
+echo "cross-build ($arch): apt-get build-dep -a $arch -P cross,nocheck, then dpkg-buildpackage" \
+  "-a$arch -Pcross,nocheck, gives a $arch package linked dynamically"

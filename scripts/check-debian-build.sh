@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Run inside a fresh system (scripts/fresh-system.sh) by the package leg and the
-# other-release leg: builds the Debian package from the source tarball as a Debian
-# maintainer would, with no build profile and from what apt-get build-dep installs alone,
-# and checks it against what Debian Policy asks: the program linked dynamically with the C
-# library, Depends filled in, a -dbgsym package, the test suite run, no lintian override, no
-# Built-Using, lintian --pedantic of this release clean on the binary and the source
-# package, no build output in the source package, and DEB_BUILD_OPTIONS=nostrip keeping the
-# program's symbols. autopkgtest then runs debian/tests on that .deb and on each DEB given.
+# other-release leg: takes the release's source tarball as the .orig.tar.gz of the Debian
+# source package, as a Debian maintainer would, and builds debian/ from it with no build
+# profile and from what apt-get build-dep installs alone. It checks the package against what
+# Debian Policy asks: the program linked dynamically with the C library, Depends filled in, a
+# -dbgsym package, the test suite run, no lintian override, no Built-Using, lintian --pedantic
+# of this release clean on the binary and the source package, a source package of that
+# .orig.tar.gz and debian/ alone, and DEB_BUILD_OPTIONS=nostrip keeping the program's symbols.
+# The routine edits of Debian's own must build with their tests: a binNMU (a binary-only
+# changelog entry, dpkg-buildpackage -B) and another Maintainer. autopkgtest then runs
+# debian/tests on the .deb and on each DEB given.
 #
 #   scripts/check-debian-build.sh SOURCE_TARBALL [DEB...]
 #
@@ -24,26 +27,40 @@ die() {
   exit 1
 }
 
-# Runs lintian --pedantic on the files in the arguments, failing on an error or a warning.
+# Runs lintian --pedantic on the files in the arguments, failing on an error or a warning. An
+# initial upload closes its ITP bug, which the maintainer who takes the package files.
 lint() {
   local out status=0
-  out=$(lintian --pedantic --fail-on error,warning --info "$@" 2>&1) || status=$?
+  out=$(lintian --pedantic --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
+    --info "$@" 2>&1) || status=$?
   grep -v 'root privileges' <<<"$out" || true
   [ "$status" -eq 0 ] || die "lintian finds errors or warnings in $*"
 }
 
+# Builds the binary packages with dpkg-buildpackage and the options in the arguments, logging
+# to ../$1.log, and fails unless the test suite ran and passed.
+build_tested() {
+  local log=../$1.log
+  shift
+  dpkg-buildpackage -us -uc "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; die "the build ($*) fails"; }
+  grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$log" ||
+    die "the test suite did not run in the build ($*)"
+}
+
+upstream=$(basename "$tarball" .tar.gz)
+upstream=${upstream#tribonacci-}
 mkdir -p /build
+cp "$tarball" "/build/tribonacci_$upstream.orig.tar.gz"
 tar -xzf "$tarball" -C /build
-cd /build/tribonacci-*/
+cd "/build/tribonacci-$upstream"
 version=$(sed -n '1s/^tribonacci (\([^)]*\)).*/\1/p' debian/changelog)  # no dpkg-dev yet
 arch=$(dpkg --print-architecture)
 deb=../tribonacci_${version}_$arch.deb
 
 apt-get update -qq
 apt-get build-dep -y -qq ./ >/dev/null
-dpkg-buildpackage -b -us -uc >../build.log 2>&1 || { tail -n 40 ../build.log >&2; die "the build fails"; }
-grep -q '^100% tests passed, 0 tests failed out of [1-9]' ../build.log || die "the test suite did not run"
-echo "debian-build ($release): built from apt-get build-dep alone, and the test suite passed"
+build_tested build -b
+echo "debian-build ($release): $version built from apt-get build-dep alone, and the test suite passed"
 
 [ -f "../tribonacci-dbgsym_${version}_$arch.deb" ] || die "no -dbgsym package"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -64,23 +81,43 @@ echo "debian-build ($release): linked dynamically (Depends: $depends), with a -d
 
 apt-get install -y -qq --no-install-recommends lintian autopkgtest >/dev/null
 lint ../tribonacci_"${version}"_"$arch".changes
-# What a release and the builds leave in a tree, which the source package must not take.
+# What upstream's builds and releases leave in a tree, which is no change to the upstream source.
 mkdir -p build dist build-dist.test build-release
 touch build/x dist/x build-dist.test/x build-release/x
 dpkg-buildpackage -S -us -uc >../source.log 2>&1 || { tail -n 20 ../source.log >&2; die "dpkg-buildpackage -S fails"; }
 lint ../tribonacci_"${version}".dsc
-listed=$(tar -tf ../tribonacci_"${version}".tar.*)
-if grep -qE '^[^/]+/(build|build-[^/]*|dist|obj-[^/]*)/' <<<"$listed"; then
-  die "the source package holds build output"
+cmp "$tarball" "../tribonacci_$upstream.orig.tar.gz" || die "the .orig.tar.gz is not the release's tarball"
+listed=$(tar -tf ../tribonacci_"${version}".debian.tar.*)
+if grep -qv '^debian/' <<<"$listed" || grep -q '^debian/patches/' <<<"$listed"; then
+  die "the source package holds more than upstream's tarball and debian/: $listed"
 fi
+rm -rf build dist build-dist.test build-release
 echo "debian-build ($release): lintian --pedantic finds no error or warning in the packages" \
-  "or the source package, which holds no build output"
+  "or the source package, which is the release's tarball and debian/ alone"
 
 for test_deb in "$deb" "$@"; do
   autopkgtest "$test_deb" ./ -- null >../autopkgtest.log 2>&1 ||
     { tail -n 30 ../autopkgtest.log >&2; die "autopkgtest fails on $test_deb"; }
   echo "debian-build ($release): autopkgtest passes on $test_deb"
 done
+
+cp debian/changelog ../changelog
+{ printf 'tribonacci (%s+b1) unstable; urgency=low, binary-only=yes\n\n' "$version"
+  printf '  * Binary-only non-maintainer upload for %s; no source changes.\n' "$arch"
+  printf '  * Rebuild against the current toolchain.\n\n'
+  printf ' -- amd64 Build Daemon <buildd_%s@buildd.debian.org>  %s\n\n' "$arch" "$(date -R)"
+  cat ../changelog; } >debian/changelog
+build_tested binnmu -B
+[ -f "../tribonacci_${version}+b1_$arch.deb" ] || die "the binNMU made no tribonacci_${version}+b1_$arch.deb"
+cp ../changelog debian/changelog
+cp debian/control ../control
+sed -i 's/^Maintainer: .*/Maintainer: A Debian Developer <developer@debian.org>/' debian/control
+build_tested maintainer -b
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "A Debian Developer <developer@debian.org>" ] ||
+  die "the build with another Maintainer does not name it"
+cp ../control debian/control
+echo "debian-build ($release): a binNMU (dpkg-buildpackage -B) and another Maintainer build," \
+  "and their tests pass"
 
 DEB_BUILD_OPTIONS="nostrip nocheck" dpkg-buildpackage -b -us -uc >../nostrip.log 2>&1 ||
   { tail -n 20 ../nostrip.log >&2; die "the nostrip build fails"; }

@@ -14,10 +14,10 @@
 #     inside by its SHA-256 and, as the .deb's Built-Using does, the runtime's source packages;
 #   - the source tarball: the last commit's files in one folder, and README's test command
 #     passing in it, unpacked into an empty folder; and the Debian package built from it in
-#     fresh systems from what apt-get build-dep installs alone, as a Debian maintainer would:
-#     the default build against Debian Policy, with lintian, its source package and
-#     autopkgtest (scripts/check-debian-build.sh), and the static arm64 .deb cross-built,
-#     which must be the release's byte for byte (scripts/check-cross-build.sh);
+#     fresh systems from what apt-get build-dep installs alone, as a Debian maintainer would,
+#     the tarball as its .orig.tar.gz: against Debian Policy, with lintian, its source
+#     package, a binNMU, another Maintainer and autopkgtest (scripts/check-debian-build.sh),
+#     and cross-built for arm64 (scripts/check-cross-build.sh);
 #   - the other Debian release's lintian on the .debs, in a fresh system of it.
 # scripts/check-rebuild.sh builds the folder again from its source tarball.
 #
@@ -251,12 +251,12 @@ check_debian_build() {
     die "the Debian build from the source fails"
 }
 
-# Cross-builds the static arm64 .deb from the source tarball in a fresh system of this
-# machine's Debian release, from what apt-get build-dep -a arm64 installs alone, and fails
-# unless it is the release's.
+# Cross-builds the Debian package for arm64 from the source tarball in a fresh system of this
+# machine's Debian release, as Debian cross-builds it, from what apt-get build-dep -a arm64
+# installs alone.
 check_cross_build() {
   in_system "$(this_release)" cross-build /scripts/check-cross-build.sh \
-    "/release/tribonacci-$version.tar.gz" arm64 "/release/tribonacci_${version}_arm64.deb" ||
+    "/release/tribonacci-$version.tar.gz" arm64 "${target_machine[arm64]}" ||
     die "the arm64 cross build fails"
 }
 

@@ -43,8 +43,8 @@ rebuilt_by_nobody() {
     "one CPU in another locale and a folder whose path holds a space"
   [ -d "$dist/apt" ] || return 0
   # The apt repository's indices again, from those .debs: all of it but the signatures.
-  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$elsewhere/tribonacci-$version/debian/changelog" \
-    -S Timestamp) scripts/apt-repository.sh "$work/repository" \
+  SOURCE_DATE_EPOCH=$(cmake -DPROJECT_SOURCE_DIR="$elsewhere/tribonacci-$version" \
+    -P cmake/source_date.cmake) scripts/apt-repository.sh "$work/repository" \
     "$elsewhere/tribonacci-$version/dist/"*.deb >/dev/null
   for file in Packages Packages.gz Release; do
     cmp "$work/repository/$file" "$dist/apt/$file" || die "the apt repository's $file differs"

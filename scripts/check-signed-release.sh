@@ -26,21 +26,21 @@ die() {
   exit 1
 }
 
-# Builds the static amd64 .deb of version $newer from the release's source, in a scratch
-# copy, with a changelog entry of now.
+# Builds the release of version $newer from the release's source, in a scratch copy whose
+# project(VERSION) and debian/changelog say $newer, dated now, unsigned.
 build_newer() {
   local source=$work/newer/tribonacci-$version
   mkdir -p "$work/newer"
   tar -xzf "$dist/tribonacci-$version.tar.gz" -C "$work/newer"
   sed -i "s/^project(tribonacci VERSION $version\$/project(tribonacci VERSION $newer/" \
     "$source/CMakeLists.txt"
-  { printf 'tribonacci (%s) unstable; urgency=medium\n\n  * A newer version, to try upgrades.\n' \
-      "$newer"
+  { printf 'tribonacci (%s-1) unstable; urgency=medium\n\n  * New upstream release.\n' "$newer"
     printf '\n -- %s  %s\n\n' "$(sed -n 's/^Maintainer: //p' "$source/debian/control")" "$(date -R)"
     cat "$source/debian/changelog"; } >"$work/changelog"
   mv "$work/changelog" "$source/debian/changelog"
-  (cd "$source" && env -u SOURCE_DATE_EPOCH dpkg-buildpackage -b -us -uc -Ppkg.tribonacci.static) \
-    >"$work/newer.log" 2>&1 || die "the newer version does not build: see $work/newer.log"
+  (cd "$source" && env -u TRIBONACCI_SIGNING_KEY SOURCE_DATE_EPOCH="$(date +%s)" \
+    scripts/release.sh "$work/newer/dist") >"$work/newer.log" 2>&1 ||
+    die "the newer version does not build: see $work/newer.log"
 }
 
 # Ends the server and the systems, and removes the work folder (kept after a failure).
@@ -104,9 +104,8 @@ if [ ! -e "$work/talk/bookworm.installed" ] || [ ! -e "$work/talk/trixie.install
   cat "$work/bookworm.log" "$work/trixie.log"
   die "tribonacci $version did not install in both systems"
 fi
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$work/newer/tribonacci-$version/debian/changelog" \
-  -S Timestamp) scripts/apt-repository.sh "$work/served/apt" \
-  "$work/newer/tribonacci_${newer}_amd64.deb"
+SOURCE_DATE_EPOCH=$(date +%s) scripts/apt-repository.sh "$work/served/apt" \
+  "$work/newer/dist/tribonacci_${newer}_amd64.deb"
 touch "$work/talk/published"
 wait_for_background
 [ ${#background_failed[@]} -eq 0 ] || die "a downloader's steps fail on ${background_failed[*]}"

@@ -31,7 +31,7 @@ declare -A does=(
   [sample]="README's first command: the native build and a run on 42, which must print 41773032"
   [tests]="README's test command: the native build and the whole test suite"
   [bench]="the benchmarks, once each and briefly (their times are not judged)"
-  [lint]="reuse, clang-format, clang-tidy, cppcheck, mandoc -Tlint, no pipe that fails by chance"
+  [lint]="reuse, clang-format, clang-tidy, cppcheck, mandoc -Tlint, the facts written twice, no pipe that fails by chance"
   [sanitize]="the whole test suite built by clang with AddressSanitizer, LeakSanitizer and UBSan"
   [fuzz]="the reader's libFuzzer target, for ARG seconds (60)"
   [valgrind]="memcheck, leaks included, of the program and the unit tests, on the dynamic build"
@@ -101,6 +101,7 @@ leg_lint() {
   "${cppcheck[@]}" -I src src/
   "${cppcheck[@]}" -DTRIBONACCI_PROBE -I src src/term_evaluator.cpp
   scripts/lint-manual.sh build-lint/tribonacci.1
+  scripts/release.sh --check
   scripts/lint-pipes.sh
 }
 
@@ -147,6 +148,7 @@ leg_target() {
 }
 
 leg_scripts() {
+  tests/scripts/lint_pipes_test.sh
   tests/scripts/release_test.sh
   tests/scripts/fresh_system_test.sh
 }

@@ -40,8 +40,9 @@ fi
 if $all; then
   run='TRIBONACCI_OTHER_RELEASE=inside bash .ci/run'
 else
-  run="git archive --prefix=tribonacci-source/ HEAD | gzip >/src/tribonacci-source.tar.gz &&
-    scripts/check-debian-build.sh /src/tribonacci-source.tar.gz &&
+  run="v=\$(sed -n 's/^project(tribonacci VERSION \\([^ )]*\\).*/\\1/p' CMakeLists.txt) &&
+    git archive --prefix=tribonacci-\$v/ HEAD | gzip >/src/tribonacci-\$v.tar.gz &&
+    scripts/check-debian-build.sh /src/tribonacci-\$v.tar.gz &&
     scripts/install-deps.sh lean arm64 && ($(scripts/readme-command.sh sample)) &&
     ($(scripts/readme-command.sh test)) && scripts/check.sh lint && scripts/check.sh arm64"
 fi

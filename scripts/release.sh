@@ -2,13 +2,14 @@
 # Builds every release artifact from this tree into DIR (default dist/ in the tree), by the
 # formats' own tools, in these steps:
 #
-#   1. the version and the time every artifact carries: debian/changelog's newest entry's,
-#      as Debian's own tools take them (a test keeps project(VERSION) the same; a
-#      SOURCE_DATE_EPOCH of the caller's comes first)
-#   2. a copy of the source in a work folder of its own: the last commit's tracked files
-#   3. for each target of packaging/targets.tsv, what it ships, from its release preset,
-#      configured afresh:
-#        tribonacci_<version>_<arch>.deb          dpkg-buildpackage -Ppkg.tribonacci.static
+#   1. a copy of the source in a work folder of its own: the last commit's tracked files
+#   2. the version, project(VERSION) of CMakeLists.txt, and the time every artifact carries,
+#      the last commit's (a SOURCE_DATE_EPOCH of the caller's comes first); the facts that the
+#      targets' table and debian/ repeat checked against upstream's (tests/facts/), so that
+#      debian/changelog's upstream version is the release's
+#   3. for each target of packaging/targets.tsv, its release preset configured afresh and
+#      built once, and from that one build what the target ships:
+#        tribonacci_<version>_<arch>.deb          dpkg-deb, from the program as installed
 #        tribonacci-<version>-Linux-<machine>.tar.gz  cmake --install, GNU tar, gzip -n
 #        tribonacci-<version>-win32.zip           cmake --install, zip -X, strip-nondeterminism
 #      and beside each its bill of materials, <artifact>.cdx.json (packaging/sbom.py), from
@@ -21,17 +22,19 @@
 #      .debs signed by it (scripts/apt-repository.sh); without, the script says the release
 #      is unsigned. No key material but the public key is written anywhere.
 #
-# A tarball holds the very program that the .deb of its machine does. Two runs of one commit
+# A tarball and the .deb of its machine hold the very same program. Two runs of one commit
 # give the same bytes, from a checkout or from its source tarball, whoever runs them with
-# whatever umask and locale, and so does dpkg-buildpackage with that profile alone.
+# whatever umask and locale.
 #
 # It refuses a checkout with uncommitted changes to tracked files, since the source tarball
 # holds the last commit: --allow-dirty builds the tree as it is, for trying things. DIR must
 # be new, empty, or an earlier output of this script; the script deletes nothing else. It
 # works in a folder of its own, build-dist.*/ in the tree, removed at the end (kept after a
-# failure, for its logs), and holds a lock on DIR, so that two releases never mix.
+# failure, for its logs), and holds a lock on DIR, so that two releases never mix. --check
+# checks the facts of step 2 alone, in the tree as it is (the lint leg).
 #
 #   scripts/release.sh [--allow-dirty] [DIR]
+#   scripts/release.sh --check
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -100,13 +103,58 @@ build() {
     die_see "the $1 build fails: see $work/$1.log"
 }
 
-# Builds the upstream static .deb of Debian architecture $1 in the source copy, into the work
-# folder; its Build-Depends must be installed.
+# Prints fact $1 of CMakeLists.txt in tree $2: project(VERSION), or the value that
+# set(TRIBONACCI_MAINTAINER ...) gives; stops when there is none.
+cmake_fact() {
+  local value
+  case "$1" in
+    version) value=$(sed -n 's/^project(tribonacci VERSION \([^ )]*\).*/\1/p' "$2/CMakeLists.txt") ;;
+    maintainer) value=$(sed -n 's/^set(TRIBONACCI_MAINTAINER "\(.*\)"$/\1/p' "$2/CMakeLists.txt") ;;
+  esac
+  [ -n "$value" ] || die "$2/CMakeLists.txt gives no $1"
+  echo "$value"
+}
+
+# Fails unless the facts that tree $1 writes twice agree: the targets' table with the presets,
+# toolchain files and docs, and debian/changelog and debian/copyright with upstream's version,
+# licence and contact.
+check_facts() {
+  cmake -DSOURCE_DIR="$1" -P "$1/tests/facts/check_targets.cmake"
+  cmake -DSOURCE_DIR="$1" -DVERSION="$(cmake_fact version "$1")" \
+    -DMAINTAINER="$(cmake_fact maintainer "$1")" -P "$1/tests/facts/check_debian.cmake"
+}
+
+# Prints the size in KiB that folder $1 takes installed, as dpkg-gencontrol counts it: each
+# file's size rounded up, and one for anything else.
+installed_size() {
+  find "$1" -printf '%y %s\n' |
+    awk '{ size += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print size }'
+}
+
+# Writes the upstream .deb $1 of Debian architecture $2, for the target built in $3, with
+# dpkg-deb: the program and its manual page as installed, the build's copyright file, lintian
+# override and control fields, Built-Using from the build's scan, and a changelog of this
+# release, every file dated SOURCE_DATE_EPOCH and owned by root.
 deb() {
-  local cross=()
-  [ "$1" = "$(dpkg --print-architecture)" ] || cross=(-a"$1")
-  (cd "$src" && dpkg-buildpackage -b -us -uc -nc -Ppkg.tribonacci.static "${cross[@]}" &&
-    dh_clean) >"$work/deb-$1.log" 2>&1 || die_see "dpkg-buildpackage for $1 fails: see $work/deb-$1.log"
+  local stage=$work/deb-$2 doc=$work/deb-$2/usr/share/doc/tribonacci maintainer size
+  DESTDIR=$stage cmake --install "$3" --prefix /usr >/dev/null
+  rm "$doc/LICENSE" "$doc/NOTICES"
+  install -m 644 "$3/copyright" "$doc/copyright"
+  gzip -9n "$stage/usr/share/man/man1/tribonacci.1"
+  maintainer=$(sed -n 's/^Maintainer: //p' "$3/control")
+  printf 'tribonacci (%s) stable; urgency=medium\n\n  * %s\n\n -- %s  %s\n' "$version" \
+    "Upstream release $version, for $2: the program of the release's $2 build." "$maintainer" \
+    "$(date -u -R -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.gz"
+  install -D -m 644 "$3/lintian-overrides" "$stage/usr/share/lintian/overrides/tribonacci"
+  size=$(installed_size "$stage")
+  mkdir "$stage/DEBIAN"
+  (cd "$stage" && find usr -type f | sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
+  { cat "$3/control"
+    echo "Architecture: $2"
+    echo "Installed-Size: $size"
+    echo "Built-Using: $(cat "$3/built-using")"; } >"$stage/DEBIAN/control"
+  find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  dpkg-deb --root-owner-group -Zxz --build "$stage" "$1" >/dev/null
 }
 
 # Writes the gzipped tarball $1 of folder $2's folder $3, in a fixed order, owned by root.
@@ -129,10 +177,18 @@ bill() {
 }
 
 allow_dirty=false
-if [ "${1:-}" = --allow-dirty ]; then
-  allow_dirty=true
-  shift
-fi
+case "${1:-}" in
+  --allow-dirty)
+    allow_dirty=true
+    shift
+    ;;
+  --check)
+    [ $# -eq 1 ] || die "--check takes no DIR"
+    check_facts "$(cd "$(dirname "$0")/.." && pwd)"
+    echo "release.sh: the facts written twice agree"
+    exit 0
+    ;;
+esac
 umask 022
 tree=$(cd "$(dirname "$0")/.." && pwd)
 out=$tree/dist
@@ -150,12 +206,7 @@ trap 'exit 143' TERM
 src=$work/src
 mkdir -p "$src" "$work/stage"
 
-# 1. The version and the time.
-version=$(dpkg-parsechangelog -l debian/changelog -S Version)
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l debian/changelog -S Timestamp)}
-export SOURCE_DATE_EPOCH TZ=UTC
-
-# 2. The source, as committed (or, with --allow-dirty, as it is).
+# 1. The source, as committed (or, with --allow-dirty, as it is).
 if [ -e .git ]; then
   if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     $allow_dirty || die "the tree has uncommitted changes, and the source tarball would not" \
@@ -168,28 +219,34 @@ if [ -e .git ]; then
 else
   tar -c --exclude='./build*' --exclude=./dist . | tar -x -C "$src"
 fi
+
+# 2. The version and the time, and the facts written twice, of that source.
+version=$(cmake_fact version "$src")
+check_facts "$src" >"$work/facts.log" 2>&1 || { cat "$work/facts.log" >&2; die "the facts disagree"; }
+SOURCE_DATE_EPOCH=$(cmake -DPROJECT_SOURCE_DIR="$src" -P "$src/cmake/source_date.cmake")
+[ -n "$SOURCE_DATE_EPOCH" ] || die "no time for the release: no commit, and no SOURCE_DATE_EPOCH"
+export SOURCE_DATE_EPOCH TZ=UTC
 find "$out" -mindepth 1 -maxdepth 1 -type f -delete  # only earlier outputs, checked above
 rm -rf "$out/apt"
 
-# 3. Each target's artifacts, each with its bill of materials.
+# 3. Each target's artifacts, from one build, each with its bill of materials.
 for target in "${targets[@]}"; do
+  [ "${target_release[$target]}" != - ] || continue
   build=$src/build-${target_release[$target]}
+  build "${target_release[$target]}"
   for ships in ${target_ships[$target]}; do
     case "$ships" in
-      -) ;;
       deb)
         artifact=tribonacci_${version}_$target.deb
-        deb "$target" && mv "$work/$artifact" "$out/"
+        deb "$out/$artifact" "$target" "$build"
         bill "$artifact" "$build/tribonacci" "$build" ;;
       tarball:*)
         artifact=tribonacci-$version-Linux-${ships#tarball:}.tar.gz
-        [ -e "$build" ] || build "${target_release[$target]}"
         cmake --install "$build" --prefix "$work/stage/${artifact%.tar.gz}" >/dev/null
         tarball "$out/$artifact" "$work/stage" "${artifact%.tar.gz}"
         bill "$artifact" "$work/stage/${artifact%.tar.gz}/bin/tribonacci" "$build" ;;
       zip)
         artifact=tribonacci-$version-$target.zip
-        build "${target_release[$target]}"
         cmake --install "$build" --prefix "$work/stage/${artifact%.zip}" >/dev/null
         zipped "$out/$artifact" "$work/stage/${artifact%.zip}"
         bill "$artifact" "$work/stage/${artifact%.zip}/tribonacci.exe" "$build" ;;

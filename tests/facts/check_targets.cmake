@@ -2,8 +2,8 @@
 # each target's configure, build and test presets in CMakePresets.json, built in
 # build-<preset>/ (the native one in build/); its release preset, inheriting that preset;
 # each toolchain file named once, by the target's preset, and naming the target's Debian
-# architecture and emulator; debian/control's architectures, those of the targets that ship
-# a .deb; and doc/targets.md's table, a row a target naming its compiler and emulator.
+# architecture and emulator; and doc/targets.md's table, a row a target naming its compiler
+# and emulator. Run by scripts/release.sh, before a release and in the lint leg.
 #
 #   cmake -DSOURCE_DIR=... -P check_targets.cmake
 #
@@ -47,7 +47,6 @@ function(check_presets target name dir)
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
-set(debs "")
 foreach(row IN LISTS rows)
   string(REPLACE "\t" ";" fields "${row}")
   list(LENGTH fields count)
@@ -60,7 +59,6 @@ foreach(row IN LISTS rows)
   list(GET fields 2 release)
   list(GET fields 3 packages)
   list(GET fields 5 emulator)
-  list(GET fields 7 ships)
 
   if(preset STREQUAL "default")
     check_presets(${target} default build buildPresets testPresets)
@@ -109,10 +107,6 @@ foreach(row IN LISTS rows)
     list(APPEND problems "${target}: preset ${preset} has no toolchain file, so nothing runs ${emulator}")
   endif()
 
-  if(ships MATCHES "(^| )deb( |$)")
-    list(APPEND debs ${target})
-  endif()
-
   # doc/targets.md: a row of the preset, naming its compiler and what runs its tests.
   string(REGEX REPLACE " .*" "" compiler "${packages}")
   if(compiler STREQUAL "-")
@@ -136,12 +130,6 @@ foreach(row IN LISTS rows)
     list(APPEND problems "${target}: doc/targets.md has no row | `${preset}` | naming `${compiler}` and ${runner}")
   endif()
 endforeach()
-
-file(STRINGS "${SOURCE_DIR}/debian/control" architecture REGEX "^Architecture: ")
-list(JOIN debs " " debs)
-if(NOT architecture STREQUAL "Architecture: ${debs}")
-  list(APPEND problems "debian/control says '${architecture}', the targets that ship a .deb are ${debs}")
-endif()
 
 if(problems)
   list(JOIN problems "\n  " problems)
