@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Run inside a fresh system (scripts/fresh-system.sh) by the package leg and the
-# other-release leg: takes the release's source tarball as the .orig.tar.gz of the Debian
-# source package, as a Debian maintainer would, and builds debian/ from it with no build
+# other-release leg: unpacks the Debian source package DSC (the release's source tarball as
+# its .orig.tar.gz, and debian/) and builds it as a Debian maintainer would, with no build
 # profile and from what apt-get build-dep installs alone. It checks the package against what
 # Debian Policy asks: the program linked dynamically with the C library, Depends filled in, a
 # -dbgsym package, the test suite run, no lintian override, no Built-Using, lintian --pedantic
-# of this release clean on the binary and the source package, a source package of that
-# .orig.tar.gz and debian/ alone, and DEB_BUILD_OPTIONS=nostrip keeping the program's symbols.
+# of this release clean on the binary and the source package, the source package made again
+# in a tree where upstream's builds have been (debian/ alone beside the .orig.tar.gz), and
+# DEB_BUILD_OPTIONS=nostrip keeping the program's symbols.
 # The routine edits of Debian's own must build with their tests: a binNMU (a binary-only
 # changelog entry, dpkg-buildpackage -B) and another Maintainer. autopkgtest then runs
 # debian/tests on the .deb and on each DEB given.
 #
-#   scripts/check-debian-build.sh SOURCE_TARBALL [DEB...]
+#   scripts/check-debian-build.sh DSC [DEB...]
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
-tarball=$1
+dsc=$1
 shift
 release=$(. /etc/os-release && echo "Debian $VERSION_ID")
 trap 'echo "debian-build: line $LINENO: $BASH_COMMAND fails" >&2' ERR
@@ -47,17 +48,16 @@ build_tested() {
     die "the test suite did not run in the build ($*)"
 }
 
-upstream=$(basename "$tarball" .tar.gz)
-upstream=${upstream#tribonacci-}
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends dpkg-dev >/dev/null
 mkdir -p /build
-cp "$tarball" "/build/tribonacci_$upstream.orig.tar.gz"
-tar -xzf "$tarball" -C /build
-cd "/build/tribonacci-$upstream"
-version=$(sed -n '1s/^tribonacci (\([^)]*\)).*/\1/p' debian/changelog)  # no dpkg-dev yet
+cp "$dsc" "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$(dirname "$dsc")"/tribonacci_*.debian.tar.* /build/
+dpkg-source -x "/build/${dsc##*/}" /build/tribonacci >/dev/null
+cd /build/tribonacci
+version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 deb=../tribonacci_${version}_$arch.deb
 
-apt-get update -qq
 apt-get build-dep -y -qq ./ >/dev/null
 build_tested build -b
 echo "debian-build ($release): $version built from apt-get build-dep alone, and the test suite passed"
@@ -86,14 +86,13 @@ mkdir -p build dist build-dist.test build-release
 touch build/x dist/x build-dist.test/x build-release/x
 dpkg-buildpackage -S -us -uc >../source.log 2>&1 || { tail -n 20 ../source.log >&2; die "dpkg-buildpackage -S fails"; }
 lint ../tribonacci_"${version}".dsc
-cmp "$tarball" "../tribonacci_$upstream.orig.tar.gz" || die "the .orig.tar.gz is not the release's tarball"
 listed=$(tar -tf ../tribonacci_"${version}".debian.tar.*)
 if grep -qv '^debian/' <<<"$listed" || grep -q '^debian/patches/' <<<"$listed"; then
   die "the source package holds more than upstream's tarball and debian/: $listed"
 fi
 rm -rf build dist build-dist.test build-release
 echo "debian-build ($release): lintian --pedantic finds no error or warning in the packages" \
-  "or the source package, which is the release's tarball and debian/ alone"
+  "or the source package, which holds debian/ alone beside the .orig.tar.gz"
 
 for test_deb in "$deb" "$@"; do
   autopkgtest "$test_deb" ./ -- null >../autopkgtest.log 2>&1 ||

@@ -247,7 +247,7 @@ check_debs_installed() {
 # against Debian Policy, and runs autopkgtest on it and on the release's amd64 .deb.
 check_debian_build() {
   in_system "$(this_release)" debian-build /scripts/check-debian-build.sh \
-    "/release/tribonacci-$version.tar.gz" "/release/tribonacci_${version}_amd64.deb" ||
+    "/release/${dsc##*/}" "/release/tribonacci_${version}_amd64.deb" ||
     die "the Debian build from the source fails"
 }
 
@@ -256,7 +256,7 @@ check_debian_build() {
 # installs alone.
 check_cross_build() {
   in_system "$(this_release)" cross-build /scripts/check-cross-build.sh \
-    "/release/tribonacci-$version.tar.gz" arm64 "${target_machine[arm64]}" ||
+    "/release/${dsc##*/}" arm64 "${target_machine[arm64]}" ||
     die "the arm64 cross build fails"
 }
 
@@ -360,7 +360,8 @@ check_source_tarball() {
   [ "$(cut -d/ -f1 <<<"$listed" | sort -u)" = "tribonacci-$version" ] ||
     die "$1 does not hold one folder tribonacci-$version"
   [ "$(grep -v '/$' <<<"$listed" | sed "s|^tribonacci-$version/||" | sort)" = \
-    "$(git ls-tree -r --name-only HEAD | sort)" ] || die "$1 does not hold the last commit's files"
+    "$(git ls-tree -r --name-only HEAD | grep -v '^debian/' | sort)" ] ||
+    die "$1 does not hold the last commit's files but debian/"
   mkdir -p "$work/source"
   tar -xzf "$1" -C "$work/source"
   (cd "$source" && bash -c "$(scripts/readme-command.sh test)") >"$work/source-tests.log" 2>&1 ||
@@ -394,6 +395,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 version=$(sed -n 's/^tribonacci_\(.*\)_amd64\.deb$/\1/p' <(ls "$dist"))
 [ -n "$version" ] || die "no amd64 package in $dist"
+dsc=$(ls "$dist"/tribonacci_*.dsc)
+[ -f "$dsc" ] || die "no Debian source package (one .dsc) in $dist"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || die "$dist/SHA256SUMS does not check"
 sums_in_c_order "$dist/SHA256SUMS"
 mapfile -t debs < <(targets_shipping deb)

@@ -36,8 +36,9 @@ rebuilt_by_nobody() {
     -u TRIBONACCI_SIGNING_KEY -u GNUPGHOME HOME="$elsewhere" LC_ALL=en_US.UTF-8 \
     taskset -c "$cpu" bash -c 'umask 077 && scripts/release.sh') >"$work/nobody.log" 2>&1 ||
     die "the release from $1 fails: see $work/nobody.log"
-  diff <(grep -v " tribonacci-$version.tar.gz$" "$dist/SHA256SUMS") \
-    "$elsewhere/tribonacci-$version/dist/SHA256SUMS" ||
+  # The source tarball has neither itself nor debian/, of which Debian's source package is made.
+  diff <(grep -Ev " (tribonacci-$version\.tar\.gz|tribonacci_.*\.(dsc|orig\.tar\.gz|debian\.tar\.xz))$" \
+    "$dist/SHA256SUMS") "$elsewhere/tribonacci-$version/dist/SHA256SUMS" ||
     die "the release built from $1 by nobody differs from $dist"
   echo "rebuild: every artifact again from the source tarball, as nobody with umask 077 on" \
     "one CPU in another locale and a folder whose path holds a space"

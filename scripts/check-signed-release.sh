@@ -27,17 +27,13 @@ die() {
 }
 
 # Builds the release of version $newer from the release's source, in a scratch copy whose
-# project(VERSION) and debian/changelog say $newer, dated now, unsigned.
+# project(VERSION) says $newer, dated now, unsigned.
 build_newer() {
   local source=$work/newer/tribonacci-$version
   mkdir -p "$work/newer"
   tar -xzf "$dist/tribonacci-$version.tar.gz" -C "$work/newer"
   sed -i "s/^project(tribonacci VERSION $version\$/project(tribonacci VERSION $newer/" \
     "$source/CMakeLists.txt"
-  { printf 'tribonacci (%s-1) unstable; urgency=medium\n\n  * New upstream release.\n' "$newer"
-    printf '\n -- %s  %s\n\n' "$(sed -n 's/^Maintainer: //p' "$source/debian/control")" "$(date -R)"
-    cat "$source/debian/changelog"; } >"$work/changelog"
-  mv "$work/changelog" "$source/debian/changelog"
   (cd "$source" && env -u TRIBONACCI_SIGNING_KEY SOURCE_DATE_EPOCH="$(date +%s)" \
     scripts/release.sh "$work/newer/dist") >"$work/newer.log" 2>&1 ||
     die "the newer version does not build: see $work/newer.log"

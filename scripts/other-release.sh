@@ -41,8 +41,13 @@ if $all; then
   run='TRIBONACCI_OTHER_RELEASE=inside bash .ci/run'
 else
   run="v=\$(sed -n 's/^project(tribonacci VERSION \\([^ )]*\\).*/\\1/p' CMakeLists.txt) &&
-    git archive --prefix=tribonacci-\$v/ HEAD | gzip >/src/tribonacci-\$v.tar.gz &&
-    scripts/check-debian-build.sh /src/tribonacci-\$v.tar.gz &&
+    mkdir /src/debian-source && git archive --prefix=tribonacci-\$v/ HEAD |
+      gzip >/src/debian-source/tribonacci_\$v.orig.tar.gz &&
+    tar -xzf /src/debian-source/tribonacci_\$v.orig.tar.gz -C /src/debian-source &&
+    cp -r debian /src/debian-source/tribonacci-\$v/ &&
+    apt-get install -y -qq --no-install-recommends dpkg-dev >/dev/null &&
+    (cd /src/debian-source && dpkg-source -b tribonacci-\$v >/dev/null) &&
+    scripts/check-debian-build.sh /src/debian-source/tribonacci_*.dsc &&
     scripts/install-deps.sh lean arm64 && ($(scripts/readme-command.sh sample)) &&
     ($(scripts/readme-command.sh test)) && scripts/check.sh lint && scripts/check.sh arm64"
 fi

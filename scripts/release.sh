@@ -14,7 +14,10 @@
 #        tribonacci-<version>-win32.zip           cmake --install, zip -X, strip-nondeterminism
 #      and beside each its bill of materials, <artifact>.cdx.json (packaging/sbom.py), from
 #      the build's one scan of its link map (linked.json), as the notices inside are
-#   4. the source, tribonacci-<version>.tar.gz: git archive of the last commit (in a checkout)
+#   4. the source, tribonacci-<version>.tar.gz: git archive of the last commit (in a
+#      checkout), which leaves debian/ out; and Debian's source package of it, by dpkg-source:
+#      tribonacci_<version>.orig.tar.gz (the same bytes), tribonacci_<debian version>.dsc and
+#      .debian.tar.xz, the commit's debian/
 #   5. SHA256SUMS
 #   6. with TRIBONACCI_SIGNING_KEY, a key's fingerprint in the caller's GNUPGHOME (gpg): its
 #      detached signature SHA256SUMS.asc, verified at once, the public key beside it as
@@ -46,6 +49,7 @@ is_output() {
   case "$1" in
     SHA256SUMS | SHA256SUMS.asc | tribonacci-release-key.asc | tribonacci-release-key.gpg) ;;
     tribonacci_*.deb | tribonacci-*.tar.gz | tribonacci-*.zip | *.cdx.json) ;;
+    tribonacci_*.dsc | tribonacci_*.orig.tar.gz | tribonacci_*.debian.tar.xz) ;;
     *) return 1 ;;
   esac
 }
@@ -115,13 +119,27 @@ cmake_fact() {
   echo "$value"
 }
 
-# Fails unless the facts that tree $1 writes twice agree: the targets' table with the presets,
-# toolchain files and docs, and debian/changelog and debian/copyright with upstream's version,
-# licence and contact.
+# Fails unless the facts that source tree $1 writes twice agree: the targets' table with the
+# presets, toolchain files and docs, and, given a debian/ folder $2, its changelog and copyright
+# file with upstream's version, licence and contact.
 check_facts() {
   cmake -DSOURCE_DIR="$1" -P "$1/tests/facts/check_targets.cmake"
-  cmake -DSOURCE_DIR="$1" -DVERSION="$(cmake_fact version "$1")" \
+  [ -z "${2:-}" ] || cmake -DSOURCE_DIR="$1" -DDEBIAN_DIR="$2" -DVERSION="$(cmake_fact version "$1")" \
     -DMAINTAINER="$(cmake_fact maintainer "$1")" -P "$1/tests/facts/check_debian.cmake"
+}
+
+# Writes Debian's source package of the source tarball in DIR, with the debian/ folder of the
+# work folder, by dpkg-source: that tarball as its .orig.tar.gz, and debian.tar.xz.
+debian_source() {
+  local folder=$work/debian-source
+  mkdir "$folder"
+  cp "$out/tribonacci-$version.tar.gz" "$folder/tribonacci_$version.orig.tar.gz"
+  tar -xzf "$out/tribonacci-$version.tar.gz" -C "$folder"
+  cp -r "$work/debian" "$folder/tribonacci-$version/debian"
+  (cd "$folder" && dpkg-source -b "tribonacci-$version") >"$work/debian-source.log" 2>&1 ||
+    die_see "dpkg-source fails: see $work/debian-source.log"
+  mv "$folder"/tribonacci_*.dsc "$folder"/tribonacci_*.debian.tar.xz \
+    "$folder/tribonacci_$version.orig.tar.gz" "$out/"
 }
 
 # Prints the size in KiB that folder $1 takes installed, as dpkg-gencontrol counts it: each
@@ -184,7 +202,8 @@ case "${1:-}" in
     ;;
   --check)
     [ $# -eq 1 ] || die "--check takes no DIR"
-    check_facts "$(cd "$(dirname "$0")/.." && pwd)"
+    tree=$(cd "$(dirname "$0")/.." && pwd)
+    check_facts "$tree" "$tree/debian"
     echo "release.sh: the facts written twice agree"
     exit 0
     ;;
@@ -215,14 +234,21 @@ if [ -e .git ]; then
       "the other artifacts this tree" >&2
   fi
   snapshot=$(git stash create)  # the tree as it is, without touching it; empty when clean
-  git archive --format=tar "${snapshot:-HEAD}" | tar -x -C "$src"
+  git archive --format=tar "${snapshot:-HEAD}" | tar -x -C "$src"  # without debian/
+  if git cat-file -e "${snapshot:-HEAD}:debian" 2>/dev/null; then
+    git archive --format=tar --prefix=debian/ "${snapshot:-HEAD}:debian" | tar -x -C "$work"
+  fi
 else
-  tar -c --exclude='./build*' --exclude=./dist . | tar -x -C "$src"
+  tar -c --exclude='./build*' --exclude=./dist --exclude=./debian . | tar -x -C "$src"
+  if [ -d debian ]; then cp -r debian "$work/debian"; fi
 fi
+debian=
+if [ -d "$work/debian" ]; then debian=$work/debian; fi
 
 # 2. The version and the time, and the facts written twice, of that source.
 version=$(cmake_fact version "$src")
-check_facts "$src" >"$work/facts.log" 2>&1 || { cat "$work/facts.log" >&2; die "the facts disagree"; }
+check_facts "$src" "$debian" >"$work/facts.log" 2>&1 ||
+  { cat "$work/facts.log" >&2; die "the facts disagree"; }
 SOURCE_DATE_EPOCH=$(cmake -DPROJECT_SOURCE_DIR="$src" -P "$src/cmake/source_date.cmake")
 [ -n "$SOURCE_DATE_EPOCH" ] || die "no time for the release: no commit, and no SOURCE_DATE_EPOCH"
 export SOURCE_DATE_EPOCH TZ=UTC
@@ -255,10 +281,11 @@ for target in "${targets[@]}"; do
   done
 done
 
-# 4. The source tarball.
+# 4. The source tarball, and Debian's source package of it.
 if [ -e .git ]; then
   git archive --format=tar --prefix="tribonacci-$version/" HEAD |
     gzip -9n >"$out/tribonacci-$version.tar.gz"
+  if [ -n "$debian" ]; then debian_source; fi
 fi
 
 # 5. The checksums.

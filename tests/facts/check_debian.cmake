@@ -1,18 +1,19 @@
-# Fails unless what debian/ repeats of upstream's facts agrees with them: the upstream part of
-# debian/changelog's newest version is project(VERSION) of CMakeLists.txt (VERSION), and
-# debian/copyright gives LICENSE's copyright holder and text under Expat, with upstream's
-# contact (MAINTAINER) as its Upstream-Contact. Run by scripts/release.sh, before a release and
-# in the lint leg, never by a Debian build: Debian's own changelog entries (a binNMU, a new
-# Debian revision) and Maintainer are Debian's to change.
+# Fails unless what the debian/ folder DEBIAN_DIR repeats of upstream's facts agrees with them:
+# the upstream part of its changelog's newest version is project(VERSION) of CMakeLists.txt
+# (VERSION), and its copyright file gives the copyright holder and text of SOURCE_DIR's
+# LICENSE under Expat, with upstream's contact (MAINTAINER) as its Upstream-Contact. Run by
+# scripts/release.sh, before a release and in the lint leg, never by a Debian build: Debian's
+# own changelog entries (a binNMU, a new Debian revision) and Maintainer are Debian's to change.
 #
-#   cmake -DSOURCE_DIR=... -DVERSION=1.2.3 "-DMAINTAINER=Name <address>" -P check_debian.cmake
+#   cmake -DSOURCE_DIR=... -DDEBIAN_DIR=... -DVERSION=1.2.3 "-DMAINTAINER=Name <address>"
+#         -P check_debian.cmake
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 file(READ "${SOURCE_DIR}/LICENSE" licence)
-file(READ "${SOURCE_DIR}/debian/copyright" copyright)
-file(STRINGS "${SOURCE_DIR}/debian/changelog" first LIMIT_COUNT 1)
+file(READ "${DEBIAN_DIR}/copyright" copyright)
+file(STRINGS "${DEBIAN_DIR}/changelog" first LIMIT_COUNT 1)
 set(problems "")
 
 # The newest entry's version without its epoch and Debian revision.
