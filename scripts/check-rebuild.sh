@@ -45,7 +45,8 @@ rebuilt_by_nobody() {
   [ -d "$dist/apt" ] || return 0
   # The apt repository's indices again, from those .debs: all of it but the signatures.
   SOURCE_DATE_EPOCH=$(cmake -DPROJECT_SOURCE_DIR="$elsewhere/tribonacci-$version" \
-    -P cmake/source_date.cmake) scripts/apt-repository.sh "$work/repository" \
+    -P "$elsewhere/tribonacci-$version/cmake/source_date.cmake") \
+    scripts/apt-repository.sh "$work/repository" \
     "$elsewhere/tribonacci-$version/dist/"*.deb >/dev/null
   for file in Packages Packages.gz Release; do
     cmp "$work/repository/$file" "$dist/apt/$file" || die "the apt repository's $file differs"
