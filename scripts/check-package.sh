@@ -344,6 +344,19 @@ check_zip() {
   (cd "$work/zip" && answers_42 "${target_emulator[$2]}" tribonacci.exe)
 }
 
+# Fails unless Debian's source package $1 holds the source tarball $2, byte for byte, as its
+# .orig.tar.gz, and a debian/copyright that cme, Debian's checker, accepts as DEP-5.
+check_debian_source() {
+  local orig
+  orig=$(sed -n 's/^ [0-9a-f]\{64\} [0-9]* \(tribonacci_.*\.orig\.tar\.gz\)$/\1/p' "$1")
+  [ -n "$orig" ] && cmp "$dist/$orig" "$2" || die "${1##*/}'s .orig.tar.gz is not ${2##*/}"
+  mkdir -p "$work/debian-source"
+  tar -xJf "$dist"/tribonacci_*.debian.tar.xz -C "$work/debian-source"
+  cme check dpkg-copyright -file "$work/debian-source/debian/copyright" >"$work/cme.log" 2>&1 ||
+    die "cme does not accept debian/copyright: $(cat "$work/cme.log")"
+  echo "package: ${1##*/} is the source tarball and a debian/ whose copyright file cme accepts"
+}
+
 # Fails unless the lines of SHA256SUMS $1 name the files in the C locale's order.
 sums_in_c_order() {
   local names
@@ -426,4 +439,5 @@ for target in $(targets_shipping zip); do
 done
 validate_sboms
 check_source_tarball "$dist/tribonacci-$version.tar.gz"
+check_debian_source "$dsc" "$dist/tribonacci-$version.tar.gz"
 echo "package: $dist passes"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Tests of scripts/release.sh's care for its output folder, none of which builds anything: it
-# refuses a folder holding a file it does not make, and one that another release is writing
-# into, and leaves both as they were.
+# Tests of scripts/release.sh that build nothing: it refuses a folder holding a file it does
+# not make, and one that another release is writing into, and leaves both as they were; and
+# it refuses a tree whose debian/changelog is of another upstream version than
+# project(VERSION), naming both.
 #
 #   tests/scripts/release_test.sh
 #
@@ -46,6 +47,22 @@ echo "an earlier SHA256SUMS" >"$busy/SHA256SUMS"
 flock "$busy" bash -c "$(declare -f refuses fail); work='$work'; failures=0
   refuses '$busy' 'another release is writing into $busy'; exit \$failures" || failures=$((failures + 1))
 echo "ok: a folder that another release holds is refused and left alone"
+
+# A copy of the tree, not a checkout, whose debian/changelog's newest entry is of 9.9.9.
+tree=$work/tree
+mkdir "$tree"
+git ls-files -z | xargs -0 tar -c | tar -x -C "$tree"
+sed -i '1s/^tribonacci ([^)]*)/tribonacci (9.9.9-1)/' "$tree/debian/changelog"
+mkdir "$work/out"
+if "$tree/scripts/release.sh" "$work/out" >/dev/null 2>"$work/version.err"; then
+  fail "release.sh releases a tree whose debian/changelog is of 9.9.9"
+fi
+version=$(sed -n 's/^project(tribonacci VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+grep -qF "debian/changelog's newest entry, 9.9.9-1, is of upstream version 9.9.9, but" \
+  "$work/version.err" && grep -qF "project(VERSION) in CMakeLists.txt says $version" \
+  "$work/version.err" || fail "release.sh did not name both versions: $(cat "$work/version.err")"
+[ -z "$(ls -A "$work/out")" ] || fail "release.sh wrote into its folder before refusing"
+echo "ok: a debian/changelog of another upstream version is refused, naming both files"
 
 if [ "$failures" -gt 0 ]; then
   echo "release_test: $failures failures" >&2
