@@ -43,7 +43,7 @@ echo "whole runs, n = $index, on $(nproc) x $(grep -m1 'model name' /proc/cpuinf
 echo "$trials trials of $rounds shuffled rounds; each figure: a run's time over the reference's in the same round"
 results=$work/trials
 : >"$results"
-for trial in $(seq "$trials"); do
+for _ in $(seq "$trials"); do
   programs=()
   for i in "${!names[@]}"; do
     cp "${sources[$i]}" "$work/${names[$i]}"

@@ -27,6 +27,16 @@ die() {
 [[ ${SOURCE_DATE_EPOCH:-} =~ ^[0-9]+$ ]] || die "SOURCE_DATE_EPOCH names no time for Release's date"
 repo=$1
 shift
+if [ -e "$repo" ]; then
+  [ -d "$repo" ] && [ ! -L "$repo" ] || die "$repo is not a folder"
+  while IFS= read -r -d '' entry; do
+    case "${entry##*/}" in
+      Packages | Packages.gz | Release | InRelease | Release.gpg | Release.new | *.deb) ;;
+      *) die "refusing to publish into $repo: it holds ${entry##*/}, which no repository of" \
+        "this script's does; name a new folder, or a repository this script made" ;;
+    esac
+  done < <(find "$repo" -mindepth 1 -maxdepth 1 -print0)
+fi
 mkdir -p "$repo"
 for deb in "$@"; do
   published=$repo/${deb##*/}

@@ -1,37 +1,34 @@
 #!/usr/bin/env bash
-# Checks a release folder, as release.sh writes it, by using each artifact as a user would:
+# Checks a release folder, as release.sh writes it, by using each artifact as a user would,
+# against that release's own source tarball (its LICENSE, README and test suite), so that a
+# release made at one commit checks from any later one; on this machine, as an ordinary user:
 #   - SHA256SUMS: it checks, and names the files in the C locale's order;
 #   - each .deb: control fields, file list, copyright file (cme), changelog, lintian
 #     --pedantic, its program for the right machine, static and hardened (readelf), and run
-#     (under qemu-user for ARM); the amd64 and i386 ones installed with apt-get in a fresh
-#     system (scripts/fresh-system.sh, so it needs root), used, and removed without a trace
-#     there, and this machine's dpkg -l the same afterwards;
+#     (under qemu-user for ARM);
 #   - the tarballs and the zip: their files, licence and notices with the right line ends, the
 #     program run (the .exe under wine, the ARM one under qemu-user), a tarball's the very
 #     program of its machine's .deb;
 #   - each binary artifact's bill of materials: valid CycloneDX 1.5 (the CycloneDX library's
 #     strict validator, from npm, pinned by scripts/package-lock.json), naming the program
 #     inside by its SHA-256 and, as the .deb's Built-Using does, the runtime's source packages;
-#   - the source tarball: the last commit's files in one folder, and README's test command
-#     passing in it, unpacked into an empty folder; and the Debian package built from it in
-#     fresh systems from what apt-get build-dep installs alone, as a Debian maintainer would,
-#     the tarball as its .orig.tar.gz: against Debian Policy, with lintian, its source
-#     package, a binNMU, another Maintainer and autopkgtest (scripts/check-debian-build.sh),
-#     and cross-built for arm64 (scripts/check-cross-build.sh);
-#   - the other Debian release's lintian on the .debs, in a fresh system of it.
-# scripts/check-rebuild.sh builds the folder again from its source tarball.
+#   - the source tarball: one folder, without debian/, and README's test command passing in
+#     it, unpacked into an empty folder; Debian's source package: that very tarball as its
+#     .orig.tar.gz, and a debian/copyright that cme accepts.
+# scripts/check-debian.sh builds and tests Debian's source package, and the .debs in
+# Debian's systems; scripts/check-rebuild.sh builds the folder again from its source tarball.
 #
 #   scripts/check-package.sh DIR
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
-[ $# -eq 1 ] && [ -d "$1" ] || { echo "usage: $0 DIR" >&2; exit 2; }
+[ $# -eq 1 ] && [ -d "$1" ] && [[ $1 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
+source scripts/beside.sh
 source scripts/wine.sh
 source scripts/targets.sh
-source scripts/background.sh
 
 # Stops the leg with a message.
 die() {
@@ -222,64 +219,6 @@ same_runtime_as_amd64() {
   echo "package: the $* packages link the same runtime: $native"
 }
 
-# Runs the command in the arguments after $1 and $2 in a fresh system of Debian release $1,
-# made in $2/ of the work folder, with the release folder at /release and scripts/ at
-# /scripts, both read-only.
-in_system() {
-  local release=$1 folder=$2
-  shift 2
-  scripts/fresh-system.sh --ro "$dist:/release" --ro "$PWD/scripts:/scripts" "$release" \
-    "$work/$folder" "$@"
-}
-
-# Installs the .debs of the Debian architectures in the arguments in a fresh system of this
-# machine's Debian release, one after the other, uses each program and its manual page, and
-# removes it again there: nothing is installed on this machine.
-check_debs_installed() {
-  local arch debs=()
-  for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
-  in_system "$(this_release)" system /scripts/check-installed.sh "$version" "${debs[@]}" ||
-    die "a package does not install, run or remove cleanly in a fresh system"
-}
-
-# Builds the Debian package from the source tarball in a fresh system of this machine's Debian
-# release, as a Debian maintainer would, from what apt-get build-dep installs alone, checks it
-# against Debian Policy, and runs autopkgtest on it and on the release's amd64 .deb.
-check_debian_build() {
-  in_system "$(this_release)" debian-build /scripts/check-debian-build.sh \
-    "/release/${dsc##*/}" "/release/tribonacci_${version}_amd64.deb" ||
-    die "the Debian build from the source fails"
-}
-
-# Cross-builds the Debian package for arm64 from the source tarball in a fresh system of this
-# machine's Debian release, as Debian cross-builds it, from what apt-get build-dep -a arm64
-# installs alone.
-check_cross_build() {
-  in_system "$(this_release)" cross-build /scripts/check-cross-build.sh \
-    "/release/${dsc##*/}" arm64 "${target_machine[arm64]}" ||
-    die "the arm64 cross build fails"
-}
-
-# Prints this machine's Debian release, bookworm or trixie.
-this_release() {
-  (. /etc/os-release && echo "$VERSION_CODENAME")
-}
-
-# Runs the other Debian release's lintian (13's on 12, 12's on 13) on the release's .debs, in
-# a fresh system of that release, and fails on any error or warning.
-check_other_lintian() {
-  local other debs=()
-  case "$(this_release)" in
-    bookworm) other=trixie ;;
-    *) other=bookworm ;;
-  esac
-  for arch in "$@"; do debs+=("/release/tribonacci_${version}_$arch.deb"); done
-  in_system "$other" other-lintian bash -c '
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends lintian >/dev/null &&
-    lintian --version && lintian --pedantic --fail-on error,warning --info "$@"' _ "${debs[@]}" ||
-    die "the $other lintian finds errors or warnings in the packages"
-}
-
 # Checks the tarball $1 for Debian architecture $2, unpacks it and runs its program, which
 # must be the very program of that architecture's .deb.
 check_tarball() {
@@ -298,7 +237,7 @@ check_tarball() {
     "$(dpkg-deb -f "$dist/tribonacci_${version}_$2.deb" Built-Using)"
   scripts/lint-manual.sh "$work/tarball/$top/share/man/man1/tribonacci.1"
   doc=$work/tarball/$top/share/doc/tribonacci
-  cmp "$doc/LICENSE" LICENSE || die "$doc/LICENSE is not LICENSE"
+  cmp "$doc/LICENSE" "$source/LICENSE" || die "$doc/LICENSE is not the source's LICENSE"
   check_notices "$doc/NOTICES" lf "1. The GNU C Library
 2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
 }
@@ -313,7 +252,7 @@ check_guide() {
   [ "$(head -n 1 <<<"$text")" = "tribonacci for Windows" ] || die "$1 is not the Windows guide"
   grep -qxF '    echo 42 | tribonacci.exe' <<<"$(sed -n '1,/^No prompt$/p' <<<"$text")" ||
     die "$1 does not start with running the program from a console"
-  oldest=$(grep -m 1 -oE 'Windows [A-Za-z0-9 ]+ \([0-9]+\.[0-9]+\) or later' README.md)
+  oldest=$(grep -m 1 -oE 'Windows [A-Za-z0-9 ]+ \([0-9]+\.[0-9]+\) or later' "$source/README.md")
   oldest=${oldest% (*}
   grep -qF "$oldest or later" <<<"$(tr '\n' ' ' <<<"$text" | tr -s ' ')" ||
     die "$1 does not say '$oldest or later', as README does"
@@ -337,7 +276,8 @@ check_zip() {
   grep -q 'no symbols' <<<"$(i686-w64-mingw32-objdump -t "$exe")" || die "$exe is not stripped"
   check_guide "$work/zip/README.txt"
   line_ends "$work/zip/LICENSE.txt" crlf
-  diff <(tr -d '\r' <"$work/zip/LICENSE.txt") LICENSE >/dev/null || die "LICENSE.txt is not LICENSE"
+  diff <(tr -d '\r' <"$work/zip/LICENSE.txt") "$source/LICENSE" >/dev/null ||
+    die "LICENSE.txt is not the source's LICENSE"
   check_notices "$work/zip/NOTICES.txt" crlf "1. The mingw-w64 runtime (start-up code, CRT extensions, import libraries)
 2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
   [ "${target_emulator[$2]}" != wine ] || start_wine "$work/zip"
@@ -364,48 +304,45 @@ sums_in_c_order() {
   LC_ALL=C sort -c <<<"$names" || die "$1 is not in the C locale's order"
 }
 
-# Fails unless source tarball $1 holds the last commit's files in one folder, and README's test
-# command passes there, unpacked into an empty folder.
-check_source_tarball() {
-  local source=$work/source/tribonacci-$version listed
-  echo "package: $1"
+# Unpacks source tarball $1 into an empty folder, and fails unless it holds one folder
+# tribonacci-<version>, without debian/. Leaves its path in $source.
+unpack_source() {
+  local listed
   listed=$(tar -tzf "$1")
   [ "$(cut -d/ -f1 <<<"$listed" | sort -u)" = "tribonacci-$version" ] ||
     die "$1 does not hold one folder tribonacci-$version"
-  [ "$(grep -v '/$' <<<"$listed" | sed "s|^tribonacci-$version/||" | sort)" = \
-    "$(git ls-tree -r --name-only HEAD | grep -v '^debian/' | sort)" ] ||
-    die "$1 does not hold the last commit's files but debian/"
-  mkdir -p "$work/source"
+  if grep -q "^tribonacci-$version/debian/" <<<"$listed"; then die "$1 holds debian/"; fi
+  mkdir "$work/source"
   tar -xzf "$1" -C "$work/source"
+  source=$work/source/tribonacci-$version
+}
+
+# Fails unless README's test command, as the source's README gives it, passes in the
+# unpacked source.
+source_tests_pass() {
   (cd "$source" && bash -c "$(scripts/readme-command.sh test)") >"$work/source-tests.log" 2>&1 ||
     die "README's test command fails in the source tarball: see $work/source-tests.log"
-  echo "package: the source tarball holds the commit, and its tests pass"
+  echo "package: README's test command passes in the source tarball"
 }
 
-# Fails if this machine's set of installed packages is not what it was when the leg began.
-same_packages() {
-  [ "$(dpkg -l)" = "$packages_before" ] ||
-    { echo "package: the leg changed this machine's installed packages (dpkg -l)" >&2; return 1; }
-}
-
-# Ends what runs in the background and the wine session, checks the machine's packages and
-# removes the work folder (kept after a failure, for the logs it holds), whatever way the
-# check ends.
+# Ends the wine session and removes the work folder, keeping its logs after a failure or a
+# signal, whatever way the check ends.
 finish() {
   local status=$?
-  end_background
   stop_wine
-  same_packages || status=1
-  if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "package: logs in $work" >&2; fi
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    find "$work" -mindepth 1 -maxdepth 1 ! -name '*.log' -exec rm -rf {} +
+    echo "package: logs in $work" >&2
+  fi
   exit "$status"
 }
 
-packages_before=$(dpkg -l)
-work=$(mktemp -d "$PWD/build-check-package.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package.XXXXXX")
 trap 'echo "package: line $LINENO: $BASH_COMMAND fails" >&2' ERR
 trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+end_with_signals
 version=$(sed -n 's/^tribonacci_\(.*\)_amd64\.deb$/\1/p' <(ls "$dist"))
 [ -n "$version" ] || die "no amd64 package in $dist"
 dsc=$(ls "$dist"/tribonacci_*.dsc)
@@ -417,17 +354,7 @@ for arch in "${debs[@]}"; do
   check_deb_contents "$dist/tribonacci_${version}_$arch.deb" "$arch"
 done
 same_runtime_as_amd64 "${debs[@]}"
-installable=()
-for arch in "${debs[@]}"; do  # this machine runs those that need no emulator
-  [ "${target_emulator[$arch]}" != - ] || installable+=("$arch")
-done
-# The checks in fresh systems run side by side: most of their time is apt's.
-in_background installed check_debs_installed "${installable[@]}"
-in_background other-lintian check_other_lintian "${debs[@]}"
-in_background debian-build check_debian_build
-in_background cross-build check_cross_build
-wait_for_background
-[ ${#background_failed[@]} -eq 0 ] || die "these checks fail: ${background_failed[*]}"
+unpack_source "$dist/tribonacci-$version.tar.gz"
 for target in $(targets_shipping tarball); do
   for ships in ${target_ships[$target]}; do
     [[ $ships != tarball:* ]] ||
@@ -438,6 +365,6 @@ for target in $(targets_shipping zip); do
   check_zip "$dist/tribonacci-$version-$target.zip" "$target"
 done
 validate_sboms
-check_source_tarball "$dist/tribonacci-$version.tar.gz"
 check_debian_source "$dsc" "$dist/tribonacci-$version.tar.gz"
+source_tests_pass
 echo "package: $dist passes"

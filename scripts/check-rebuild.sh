@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Builds the release in folder DIR again from its own source tarball, and fails unless every
 # artifact (and the apt repository's indices, where DIR has one) comes out byte for byte the
-# same:
-#   - once by nobody, with umask 077, on one CPU, in a locale whose order differs from C's,
-#     with no git and no SOURCE_DATE_EPOCH, in a folder whose path holds a space;
-#   - twice by reprotest, under a varied environment, build path, umask, time zone, locale,
-#     time, file order, home, kernel and address randomization.
-# Needs root (for runuser).
+# same, as an ordinary user:
+#   - once by another builder, in a fresh Debian system of this machine's release
+#     (scripts/systems.sh) with what the source's own scripts/install-deps.sh installs for a
+#     release: a user of its own there, with umask 077, on one CPU, in a locale whose order
+#     differs from C's, with no git and no SOURCE_DATE_EPOCH, in a folder whose path holds a
+#     space;
+#   - twice by reprotest, here, under a varied environment, build path, umask, time zone,
+#     locale, time, home, kernel, CPUs and address randomization (file order aside, which it
+#     varies with a FUSE mount).
 #
 #   scripts/check-rebuild.sh DIR
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
-[ $# -eq 1 ] && [ -d "$1" ] || { echo "usage: $0 DIR" >&2; exit 2; }
+[ $# -eq 1 ] && [ -d "$1" ] && [[ $1 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
+source scripts/beside.sh
+source scripts/systems.sh
 unset TRIBONACCI_SIGNING_KEY GNUPGHOME  # no rebuild is ever signed
 
 # Stops with a message.
@@ -24,55 +29,69 @@ die() {
   exit 1
 }
 
-# Builds the release from source tarball $1 as nobody, and fails unless its SHA256SUMS is
-# DIR's, but for the source tarball itself.
-rebuilt_by_nobody() {
-  local elsewhere=$work/tribonacci\ rebuilt cpu
-  mkdir -p "$elsewhere"
-  tar -xzf "$1" -C "$elsewhere"
-  chown -R nobody:nogroup "$elsewhere"
-  cpu=$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')
-  (cd "$elsewhere/tribonacci-$version" && runuser -u nobody -- env -u SOURCE_DATE_EPOCH \
-    -u TRIBONACCI_SIGNING_KEY -u GNUPGHOME HOME="$elsewhere" LC_ALL=en_US.UTF-8 \
-    taskset -c "$cpu" bash -c 'umask 077 && scripts/release.sh') >"$work/nobody.log" 2>&1 ||
-    die "the release from $1 fails: see $work/nobody.log"
-  # The source tarball has neither itself nor debian/, of which Debian's source package is made.
-  diff <(grep -Ev " (tribonacci-$version\.tar\.gz|tribonacci_.*\.(dsc|orig\.tar\.gz|debian\.tar\.xz))$" \
-    "$dist/SHA256SUMS") "$elsewhere/tribonacci-$version/dist/SHA256SUMS" ||
-    die "the release built from $1 by nobody differs from $dist"
-  echo "rebuild: every artifact again from the source tarball, as nobody with umask 077 on" \
-    "one CPU in another locale and a folder whose path holds a space"
+# What the builder does in the fresh system, as root there: installs what a release needs,
+# makes itself a user, and builds the release from source tarball $1 as that user, into $2.
+# shellcheck disable=SC2016
+builder='set -euo pipefail
+  tar -xzf "$1" -C /tmp
+  /tmp/tribonacci-*/scripts/install-deps.sh release
+  sed -i "s/^# *\(en_US.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+  locale-gen >/dev/null
+  useradd --create-home builder
+  runuser -u builder -- mkdir "/home/builder/tribonacci rebuilt"
+  runuser -u builder -- tar -xzf "$1" -C "/home/builder/tribonacci rebuilt"
+  cd "/home/builder/tribonacci rebuilt"/tribonacci-*/
+  runuser -u builder -- env -u SOURCE_DATE_EPOCH HOME=/home/builder LC_ALL=en_US.UTF-8 \
+    taskset -c 0 bash -c "umask 077 && scripts/release.sh" >/srv/out/release.log 2>&1
+  cp dist/SHA256SUMS dist/*.deb /srv/out/'
+
+# The lines of SHA256SUMS $1 but the source tarball's and Debian's source package's: a source
+# tarball holds neither itself nor debian/, of which the source package is made.
+rebuilt_sums() {
+  grep -Ev " (tribonacci-[^ ]*\.tar\.gz|tribonacci_[^ ]*\.(dsc|orig\.tar\.gz|debian\.tar\.xz))$" "$1"
+}
+
+# Builds the release from source tarball $1 as another builder in a fresh system, and fails
+# unless its SHA256SUMS is DIR's, but for the source tarball and the source package.
+rebuilt_elsewhere() {
+  mkdir "$work/in" "$work/out"
+  cp "$1" "$work/in/"
+  in_fresh_system "$(. /etc/os-release && echo "$VERSION_CODENAME")" --include passwd,locales \
+    --in "$work/in" /srv/in --out /srv/out "$work/out" -- \
+    bash -c "mkdir /srv/out && $builder" _ "/srv/in/${1##*/}" >"$work/elsewhere.log" 2>&1 ||
+    die "the release from $1 fails in a fresh system: see $work/elsewhere.log"
+  diff <(rebuilt_sums "$dist/SHA256SUMS") "$work/out/SHA256SUMS" ||
+    die "the release built from $1 by another builder differs from $dist"
+  echo "rebuild: every artifact again from the source tarball, by another builder in a fresh" \
+    "system, with umask 077 on one CPU in another locale and a folder whose path holds a space"
   [ -d "$dist/apt" ] || return 0
   # The apt repository's indices again, from those .debs: all of it but the signatures.
-  SOURCE_DATE_EPOCH=$(cmake -DPROJECT_SOURCE_DIR="$elsewhere/tribonacci-$version" \
-    -P "$elsewhere/tribonacci-$version/cmake/source_date.cmake") \
-    scripts/apt-repository.sh "$work/repository" \
-    "$elsewhere/tribonacci-$version/dist/"*.deb >/dev/null
+  SOURCE_DATE_EPOCH=$(tar -xzOf "$1" --wildcards '*/cmake/commit_time.cmake' |
+    sed -n 's/^set(TRIBONACCI_COMMIT_TIME "\([0-9]*\)")$/\1/p') \
+    scripts/apt-repository.sh "$work/repository" "$work/out/"*.deb >/dev/null
   for file in Packages Packages.gz Release; do
     cmp "$work/repository/$file" "$dist/apt/$file" || die "the apt repository's $file differs"
   done
   echo "rebuild: the apt repository's Packages, Packages.gz and Release again, byte for byte"
 }
 
-# Builds the release twice from source tarball $1 with reprotest, varying all it can here,
-# and fails on any difference.
+# Builds the release twice from source tarball $1 with reprotest, varying all it can here
+# without mounting anything, and fails on any difference.
 rebuilt_by_reprotest() {
   mkdir -p "$work/reprotest"
   tar -xzf "$1" -C "$work/reprotest"
-  (cd "$work/reprotest/tribonacci-$version" && reprotest --vary=-user_group,-domain_host \
-    --min-cpus="$(nproc)" --store-dir "$work/reprotest-store" 'scripts/release.sh dist' \
-    'dist/*') >"$work/reprotest.log" 2>&1 || die "reprotest finds differences: see $work/reprotest.log"
+  (cd "$work/reprotest/tribonacci-$version" && reprotest \
+    --vary=-user_group,-domain_host,-fileordering --min-cpus="$(nproc)" \
+    --store-dir "$work/reprotest-store" 'scripts/release.sh dist' 'dist/*') \
+    >"$work/reprotest.log" 2>&1 || die "reprotest finds differences: see $work/reprotest.log"
   echo "rebuild: reprotest finds no difference under varied path, environment, time, time" \
-    "zone, locale, umask, file order, home, kernel and ASLR"
+    "zone, locale, umask, home, kernel, CPUs and ASLR"
 }
 
 version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
 [ -n "$version" ] || die "no source tarball tribonacci-<version>.tar.gz in $dist"
-# Outside the tree, so that neither build finds this checkout's git.
-work=$(mktemp -d /tmp/tribonacci-rebuild.XXXXXX)
-chmod 755 "$work"  # for nobody's build inside
+work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-rebuild.XXXXXX")
 trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "rebuild: logs in $work" >&2; fi' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-rebuilt_by_nobody "$dist/tribonacci-$version.tar.gz"
+end_with_signals
+rebuilt_elsewhere "$dist/tribonacci-$version.tar.gz"
 rebuilt_by_reprotest "$dist/tribonacci-$version.tar.gz"

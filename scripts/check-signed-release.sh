@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Checks a signed release folder DIR as its downloaders use it, in fresh Debian 12 and 13
-# systems side by side (scripts/check-downloaded.sh in each): the signature of SHA256SUMS
-# verified by the release's key (gpgv on 12, sqv on 13), a changed SHA256SUMS refused; the
-# apt repository DIR/apt, served over HTTP on 127.0.0.1, installed from with Signed-By;
-# a newer version published into it (built here, in a scratch copy of the source, and
-# published by scripts/apt-repository.sh) brought by apt-get upgrade; and a copy signed by
-# another key refused. Needs root, and the key that signed DIR: TRIBONACCI_SIGNING_KEY, in
-# GNUPGHOME, to publish the newer version.
+# systems (scripts/systems.sh), one after the other, each running scripts/check-downloaded.sh
+# on copies of DIR and of the repository states made here:
+#   r1     DIR's apt repository, as published
+#   r2     r1 with the next version published into it (built here by scripts/release.sh from
+#          DIR's source, with project(VERSION) and debian/changelog at that version, which must
+#          then say it everywhere and the earlier one nowhere), by scripts/apt-repository.sh
+#   other  r1 signed by another key
+# The next version needs the key that signed DIR (TRIBONACCI_SIGNING_KEY, in GNUPGHOME);
+# without it, the upgrade is not tried, and the script says so.
 #
-#   TRIBONACCI_SIGNING_KEY=... GNUPGHOME=... scripts/check-signed-release.sh DIR
+#   [TRIBONACCI_SIGNING_KEY=... GNUPGHOME=...] scripts/check-signed-release.sh DIR
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
-[ $# -eq 1 ] && [ -d "$1" ] || { echo "usage: $0 DIR" >&2; exit 2; }
+[ $# -eq 1 ] && [ -d "$1" ] && [[ $1 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
-source scripts/background.sh
+source scripts/beside.sh
+source scripts/systems.sh
 source scripts/throwaway-key.sh
 trap 'echo "signed: line $LINENO: $BASH_COMMAND fails" >&2' ERR
 
@@ -26,83 +29,73 @@ die() {
   exit 1
 }
 
-# Builds the release of version $newer from the release's source, in a scratch copy whose
-# project(VERSION) says $newer, dated now, unsigned.
+# Builds the release of version $newer, unsigned and dated now, from DIR's source tarball and
+# the debian/ of its source package, with project(VERSION) and a debian/changelog entry of
+# $newer, and fails unless its amd64 .deb says $newer and nowhere $version.
 build_newer() {
-  local source=$work/newer/tribonacci-$version
+  local source=$work/newer/tribonacci-$version unpacked=$work/newer/unpacked control saying
   mkdir -p "$work/newer"
   tar -xzf "$dist/tribonacci-$version.tar.gz" -C "$work/newer"
+  tar -xJf "$dist"/tribonacci_*.debian.tar.xz -C "$source"
   sed -i "s/^project(tribonacci VERSION $version\$/project(tribonacci VERSION $newer/" \
     "$source/CMakeLists.txt"
+  { printf 'tribonacci (%s-1) unstable; urgency=medium\n\n  * New upstream release.\n' "$newer"
+    printf '\n -- %s  %s\n\n' "$(sed -n 's/^Maintainer: //p' "$source/debian/control")" "$(date -R)"
+    cat "$source/debian/changelog"; } >"$work/changelog"
+  mv "$work/changelog" "$source/debian/changelog"
   (cd "$source" && env -u TRIBONACCI_SIGNING_KEY SOURCE_DATE_EPOCH="$(date +%s)" \
     scripts/release.sh "$work/newer/dist") >"$work/newer.log" 2>&1 ||
     die "the newer version does not build: see $work/newer.log"
+  dpkg-deb -x "$work/newer/dist/tribonacci_${newer}_amd64.deb" "$unpacked"
+  gunzip "$unpacked/usr/share/man/man1/tribonacci.1.gz" "$unpacked/usr/share/doc/tribonacci/changelog.gz"
+  grep -q "^\.Os tribonacci $newer\$" "$unpacked/usr/share/man/man1/tribonacci.1" ||
+    die "the $newer manual page does not say $newer"
+  control=$(dpkg-deb -I "$work/newer/dist/tribonacci_${newer}_amd64.deb" control)
+  saying=$(grep -rlF "$version" "$unpacked" || true)
+  if grep -qF "$version" <<<"$control" || [ -n "$saying" ]; then
+    die "the $newer package still says $version: $saying"
+  fi
+  echo "signed: the $newer release's package says $newer, and nowhere $version"
 }
 
-# Ends the server and the systems, and removes the work folder (kept after a failure).
+# Ends the other key's agent, and removes the work folder, which is kept after a failure.
 finish() {
   local status=$?
-  end_background
-  if [ -n "${server:-}" ]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-  fi
   [ -z "${other_keys:-}" ] || remove_throwaway_key "$other_keys"
   if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "signed: logs in $work" >&2; fi
-  exit "$status"
 }
 
-[ -n "${TRIBONACCI_SIGNING_KEY:-}" ] || die "TRIBONACCI_SIGNING_KEY names no key to publish with"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-signed.XXXXXX")
+trap finish EXIT
+end_with_signals
 for file in SHA256SUMS.asc tribonacci-release-key.asc tribonacci-release-key.gpg apt/InRelease; do
   [ -f "$dist/$file" ] || die "$dist has no $file: is it a signed release?"
 done
 version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
 newer=${version%.*}.$((${version##*.} + 1))  # the version published after it
-work=$(mktemp -d /tmp/tribonacci-signed.XXXXXX)
-trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
-# The repository as published, and a copy signed by another key, served on 127.0.0.1.
-mkdir -p "$work/served" "$work/talk"
-cp -r "$dist/apt" "$work/served/apt"
-cp -r "$dist/apt" "$work/served/other"
+mkdir -p "$work/repos"
+cp -r "$dist/apt" "$work/repos/r1"
+cp -r "$dist/apt" "$work/repos/other"
 other_keys=$work/other-keys
 make_throwaway_key "$other_keys" 'another key <other@invalid>' >/dev/null
-(cd "$work/served/other" && GNUPGHOME=$other_keys gpg --batch --yes --clearsign \
+(cd "$work/repos/other" && GNUPGHOME=$other_keys gpg --batch --yes --clearsign \
   --output InRelease Release && GNUPGHOME=$other_keys gpg --batch --yes --armor \
   --detach-sign --output Release.gpg Release) 2>/dev/null
-python3 -u -m http.server --bind 127.0.0.1 0 --directory "$work/served" >"$work/server.log" 2>&1 &
-server=$!
-for tries in $(seq 100); do
-  port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\) .*/\1/p' "$work/server.log")
-  [ -z "$port" ] || break
-  sleep 0.1
-done
-[ -n "$port" ] || die "the HTTP server did not start: $(cat "$work/server.log")"
-
-# Fresh Debian 12 and 13 systems install it, while the newer version builds.
-for release in bookworm trixie; do
-  in_background "$release" scripts/fresh-system.sh --ro "$dist:/release" \
-    --ro "$PWD/scripts:/scripts" --rw "$work/talk:/talk" "$release" "$work/system-$release" \
-    /scripts/check-downloaded.sh "http://127.0.0.1:$port/apt/" "http://127.0.0.1:$port/other/" \
-    "$version" "$newer"
-done
-build_newer
-for tries in $(seq 900); do
-  [ ! -e "$work/talk/bookworm.installed" ] || [ ! -e "$work/talk/trixie.installed" ] || break
-  kill -0 "${background[bookworm]}" 2>/dev/null && kill -0 "${background[trixie]}" 2>/dev/null ||
-    break
-  sleep 1
-done
-if [ ! -e "$work/talk/bookworm.installed" ] || [ ! -e "$work/talk/trixie.installed" ]; then
-  end_background
-  cat "$work/bookworm.log" "$work/trixie.log"
-  die "tribonacci $version did not install in both systems"
+if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  build_newer
+  cp -r "$dist/apt" "$work/repos/r2"
+  SOURCE_DATE_EPOCH=$(date +%s) scripts/apt-repository.sh "$work/repos/r2" \
+    "$work/newer/dist/tribonacci_${newer}_amd64.deb" >/dev/null
+else
+  echo "signed: no TRIBONACCI_SIGNING_KEY, the key that signed $dist: the upgrade is not tried"
 fi
-SOURCE_DATE_EPOCH=$(date +%s) scripts/apt-repository.sh "$work/served/apt" \
-  "$work/newer/dist/tribonacci_${newer}_amd64.deb"
-touch "$work/talk/published"
-wait_for_background
-[ ${#background_failed[@]} -eq 0 ] || die "a downloader's steps fail on ${background_failed[*]}"
+
+for release in bookworm trixie; do
+  in_fresh_system "$release" --include ca-certificates,man-db,python3 \
+    --in "$dist" /srv/release --in "$work/repos" /srv/repos --in "$PWD/scripts" /srv/scripts -- \
+    /srv/scripts/check-downloaded.sh "$version" "$newer" >"$work/$release.log" 2>&1 ||
+    { cat "$work/$release.log"; die "a downloader's steps fail on Debian $release"; }
+  grep '^downloaded' "$work/$release.log"
+done
 echo "signed: $dist verifies, installs from its apt repository, upgrades, and refuses another key"

@@ -2,7 +2,8 @@
 # The legs of CI, each one runnable alone; .ci/run installs what they need and runs them all.
 #
 #   scripts/check.sh --list      the legs, in the order that all runs them, and what each does
-#   scripts/check.sh LEG [ARG]   one leg (fuzz takes its seconds, 60 by default)
+#   scripts/check.sh LEG [ARG]   one leg (fuzz takes its seconds, 60 by default; package a
+#                                release folder to check, made afresh without one)
 #   scripts/check.sh all         every leg in order, each one's time printed, then a table of
 #                                each leg's status and seconds; it stops at the first failure
 #                                (the other release runs beside the last legs, its output
@@ -10,7 +11,9 @@
 #
 # Each configuration is a preset of CMakePresets.json, built in build-<preset>/; there is a
 # leg for each target's preset of packaging/targets.tsv but the native one, whose suite is
-# README's test command. The legs marked "root" make systems or install into them.
+# README's test command. Every leg runs as an ordinary user; the package and other-release
+# legs make Debian systems in user namespaces, for which the user needs ranges in /etc/subuid
+# and /etc/subgid (CONTRIBUTING.md). A leg's work ends with it (scripts/beside.sh).
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -19,7 +22,7 @@ self=$(realpath -- "$0")
 cd "$(dirname "$0")/.."
 source scripts/wine.sh
 source scripts/targets.sh
-source scripts/background.sh
+source scripts/beside.sh
 source scripts/throwaway-key.sh
 
 jobs=${JOBS:-4}
@@ -31,14 +34,14 @@ declare -A does=(
   [sample]="README's first command: the native build and a run on 42, which must print 41773032"
   [tests]="README's test command: the native build and the whole test suite"
   [bench]="the benchmarks, once each and briefly (their times are not judged)"
-  [lint]="reuse, clang-format, clang-tidy, cppcheck, mandoc -Tlint, the facts written twice, no pipe that fails by chance"
+  [lint]="reuse, clang-format, clang-tidy, cppcheck, mandoc -Tlint, the facts written twice, shellcheck, no pipe that fails by chance"
   [sanitize]="the whole test suite built by clang with AddressSanitizer, LeakSanitizer and UBSan"
   [fuzz]="the reader's libFuzzer target, for ARG seconds (60)"
   [valgrind]="memcheck, leaks included, of the program and the unit tests, on the dynamic build"
   [mutants]="mutation testing: does a test see each one-line fault of src/*.cpp?"
-  [scripts]="the tests of the scripts that make systems and releases (root)"
-  [package]="every release artifact, signed, used as a user would, rebuilt from its source (root)"
-  [other-release]="the other Debian release, 12 or 13, in a fresh system: build, tests, lint, arm64 (root)"
+  [scripts]="the tests of the scripts: a release's care for its folder, the pipes lint"
+  [package]="a release (ARG, or one made and signed afresh), used as a user would, built by Debian's tools, rebuilt from its source"
+  [other-release]="the other Debian release, 12 or 13, in a fresh system: build, tests, lint, arm64, and Debian's build"
 )
 for target in "${targets[@]}"; do
   preset=${target_preset[$target]}
@@ -92,7 +95,7 @@ leg_lint() {
   git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
   build lint >/dev/null  # compile commands and the manual page
   clang-tidy -p build-lint --quiet src/*.cpp
-  cppcheck=(cppcheck --enable=warning,style,performance,portability --error-exitcode=1
+  cppcheck=(cppcheck "--enable=warning,style,performance,portability" --error-exitcode=1
     --inline-suppr --std=c++17 --quiet)
   # cppcheck 2.11 and later (Debian 13) cut branch analysis short unless told, and say so.
   # The whole help is read first: grep -q would stop early and fail the pipe by SIGPIPE.
@@ -102,7 +105,8 @@ leg_lint() {
   "${cppcheck[@]}" -DTRIBONACCI_PROBE -I src src/term_evaluator.cpp
   scripts/lint-manual.sh build-lint/tribonacci.1
   scripts/release.sh --check
-  scripts/lint-pipes.sh
+  git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck -x --shell=bash --severity=warning
+  scripts/lint-pipes.py
 }
 
 leg_sanitize() {
@@ -150,29 +154,29 @@ leg_target() {
 leg_scripts() {
   tests/scripts/lint_pipes_test.sh
   tests/scripts/release_test.sh
-  tests/scripts/fresh_system_test.sh
 }
 
 leg_package() {
-  local dist=build-package/dist fingerprint
-  unset TRIBONACCI_SIGNING_KEY GNUPGHOME  # never a real key of the caller's
-  rm -rf --one-file-system build-package
-  mkdir -p build-package
-  # The release is signed by a throwaway key, made for this run and removed after it.
-  keys=$(mktemp -d /tmp/tribonacci-keys.XXXXXX)
-  trap 'end_background; remove_throwaway_key "$keys"' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  fingerprint=$(make_throwaway_key "$keys" 'tribonacci test releases, a throwaway key <test@invalid>')
-  GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$fingerprint scripts/release.sh "$dist"
-  scripts/check-package.sh "$dist"
-  # Side by side: the downloaders' systems wait on apt, the rebuilds on the processor.
-  work=build-package
-  in_background signed env GNUPGHOME="$keys" TRIBONACCI_SIGNING_KEY="$fingerprint" \
-    scripts/check-signed-release.sh "$dist"
-  in_background rebuild scripts/check-rebuild.sh "$dist"
-  wait_for_background
-  [ ${#background_failed[@]} -eq 0 ] || { echo "package: ${background_failed[*]} fails" >&2; exit 1; }
+  local dist=${1:-} run fingerprint
+  run=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package-leg.XXXXXX")
+  logs=$run
+  trap 'status=$?; [ ! -d "$run/keys" ] || remove_throwaway_key "$run/keys"
+    if [ "$status" -eq 0 ]; then rm -rf "$run"; else rm -rf "$run/dist"; echo "package: logs in $run" >&2; fi' EXIT
+  end_with_signals
+  if [ -z "$dist" ]; then
+    # Signed by a throwaway key, made for this run and removed after it, never the caller's.
+    fingerprint=$(make_throwaway_key "$run/keys" 'tribonacci test releases, a throwaway key <test@invalid>')
+    export GNUPGHOME=$run/keys TRIBONACCI_SIGNING_KEY=$fingerprint
+    dist=$run/dist
+    scripts/release.sh "$dist" &
+    wait $!
+  fi
+  dist=$(realpath -- "$dist")
+  beside contents scripts/check-package.sh "$dist"
+  beside debian scripts/check-debian.sh "$dist"/tribonacci_*.dsc "$dist"/tribonacci_*_*.deb
+  beside signed scripts/check-signed-release.sh "$dist"
+  beside rebuild env -u TRIBONACCI_SIGNING_KEY -u GNUPGHOME scripts/check-rebuild.sh "$dist"
+  collect
 }
 
 leg_other-release() {
@@ -183,59 +187,39 @@ leg_other-release() {
 run_leg() {
   local leg=$1
   shift
+  end_with_signals
   if [ -n "${target_preset_leg[$leg]:-}" ]; then leg_target "$leg"; else "leg_$leg" "$@"; fi
-}
-
-# Starts leg $1 in a process group of its own, its output into build-beside/$1.log, to run
-# beside the next legs; run_all collects it in its turn.
-leg_beside() {
-  mkdir -p build-beside
-  setsid "$self" "$1" >"build-beside/$1.log" 2>&1 &
-  beside[$1]=$! beside_start[$1]=$SECONDS
-}
-
-# Ends every leg started beside the others, and all its processes, with TERM; for an exit trap.
-end_beside() {
-  local leg tries
-  for leg in "${!beside[@]}"; do
-    kill -TERM -- -"${beside[$leg]}" 2>/dev/null || true
-    for tries in $(seq 600); do
-      pgrep -g "${beside[$leg]}" >/dev/null || break
-      sleep 0.1
-    done
-  done
 }
 
 # Runs every leg in order, each in a process of its own, printing its time; then the table.
 # The other release, which waits mostly on its own apt, runs beside the scripts' tests and
-# the package leg.
+# the package leg, its output shown in its turn.
 run_all() {
-  local leg start status=0 summary=() failed=
-  declare -gA beside beside_start
-  trap end_beside EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
+  local leg start status=0 summary=() failed='' other_start=''
+  logs=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-check.XXXXXX")
+  trap 'rm -rf "$logs"' EXIT
+  end_with_signals
   for leg in "${legs[@]}"; do
-    if [ -n "$failed" ]; then
+    # Once started, the other release is waited for and judged, whatever failed before it.
+    if [ -n "$failed" ] && { [ "$leg" != other-release ] || [ -z "$other_start" ]; }; then
       summary+=("$leg" "not run" -)
-    elif [ "$leg" = other-release ] && [ "${TRIBONACCI_OTHER_RELEASE:-}" = inside ]; then
-      summary+=("$leg" "skipped: this is the other release's run" -)
-    else
-      if [ "$leg" = scripts ] && [ "${TRIBONACCI_OTHER_RELEASE:-}" != inside ]; then
-        leg_beside other-release
-      fi
-      echo "== $leg: ${does[$leg]}"
-      start=${beside_start[$leg]:-$SECONDS}
-      if [ -n "${beside[$leg]:-}" ]; then
-        wait "${beside[$leg]}" || failed=$leg
-        unset "beside[$leg]"
-        cat "build-beside/$leg.log"
-      else
-        "$self" "$leg" || failed=$leg
-      fi
-      summary+=("$leg" "$([ "$failed" = "$leg" ] && echo failed || echo passed)" $((SECONDS - start)))
-      echo "== $leg: ${summary[-2]} in $((SECONDS - start)) s"
+      continue
     fi
+    if [ "$leg" = scripts ]; then
+      beside other-release "$self" other-release
+      other_start=$SECONDS
+    fi
+    echo "== $leg: ${does[$leg]}"
+    start=$SECONDS
+    if [ "$leg" = other-release ]; then
+      start=$other_start
+      collect || failed=$leg
+    else
+      "$self" "$leg" &
+      wait $! || failed=$leg
+    fi
+    summary+=("$leg" "$([ "$failed" = "$leg" ] && echo failed || echo passed)" $((SECONDS - start)))
+    echo "== $leg: ${summary[-2]} in $((SECONDS - start)) s"
   done
   echo
   printf '%-16s %-44s %s\n' leg status seconds

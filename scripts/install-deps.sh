@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Installs from Debian's archive what the build, the tests and CI's legs need, on Debian 12
-# (bookworm) or 13 (trixie) alike; needs root. What each target needs is its row of
-# packaging/targets.tsv, where @gcc@ stands for GCC's major version here (12 or 14), which
-# names the C++ runtime packages of the other architectures.
+# (bookworm) or 13 (trixie) alike; needs root, and is the one thing in CI that does. What each
+# target needs is its row of packaging/targets.tsv (what its build needs, and what runs its
+# programs), where @gcc@ stands for GCC's major version here (12 or 14), which names the C++
+# runtime packages of the other architectures.
 #
-#   scripts/install-deps.sh                    everything .ci/run needs, every target's too
+#   scripts/install-deps.sh                    everything .ci/run needs, every target's too;
+#                                              and, run as root without ranges of its own in
+#                                              /etc/subuid and /etc/subgid, gives root one, for
+#                                              the legs that make systems in user namespaces
 #   scripts/install-deps.sh lean [TARGET...]   the build, the test suite and the lint leg,
 #                                              and what the targets named need
+#   scripts/install-deps.sh release            what scripts/release.sh needs to build a release
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=scripts/targets.sh
 source "$(dirname "$0")/targets.sh"
 
 # Installs the packages in the arguments, quietly.
@@ -19,36 +25,67 @@ install() {
   apt-get install -y -qq --no-install-recommends "$@" >/dev/null
 }
 
-case "${1:-all}" in
+# Gives root a range of 65536 ids in /etc/subuid and /etc/subgid, past every range there, when
+# it has none in either, as useradd gives an ordinary user: sbuild, autopkgtest and mmdebstrap
+# map a system's users to it.
+give_root_a_range() {
+  local start
+  if grep -q '^root:' /etc/subuid 2>/dev/null && grep -q '^root:' /etc/subgid 2>/dev/null; then
+    return
+  fi
+  start=$(cat /etc/subuid /etc/subgid 2>/dev/null |
+    awk -F: '$2 + $3 > end { end = $2 + $3 } END { print (end > 100000 ? end : 100000) }')
+  usermod --add-subuids "$start-$((start + 65535))" --add-subgids "$start-$((start + 65535))" root
+  echo "install-deps: gave root the ids $start to $((start + 65535)) in /etc/subuid and" \
+    "/etc/subgid, for the systems the legs make in user namespaces"
+}
+
+mode=${1:-all}
+case "$mode" in
   all) chosen=("${targets[@]}") ;;
   lean) chosen=("${@:2}") ;;
+  release)
+    chosen=()
+    for target in "${targets[@]}"; do
+      [ "${target_release[$target]}" = - ] || chosen+=("$target")
+    done
+    ;;
   *)
-    echo "usage: $0 [lean [TARGET...]]" >&2
+    echo "usage: $0 [lean [TARGET...] | release]" >&2
     exit 2
     ;;
 esac
 packages=()
 for target in "${chosen[@]}"; do
   [ -n "${target_packages[$target]:-}" ] || { echo "$0: no target $target" >&2; exit 2; }
-  [ "${target_packages[$target]}" != - ] || continue
-  read -ra more <<<"${target_packages[$target]}"
-  packages+=("${more[@]}")
+  fields=("${target_packages[$target]}")
+  [ "$mode" = release ] || fields+=("${target_runs[$target]}")  # a release runs no program
+  for field in "${fields[@]}"; do
+    [ "$field" = - ] && continue
+    read -ra more <<<"$field"
+    packages+=("${more[@]}")
+  done
 done
 for package in "${packages[@]}"; do
   [[ $package != *:* ]] || dpkg --add-architecture "${package#*:}"
 done
 apt-get update -qq
-install cmake g++ make git libgtest-dev googletest python3 ca-certificates \
-  clang-format clang-tidy cppcheck reuse mandoc
+if [ "$mode" = release ]; then
+  install cmake g++ make python3 mandoc zip strip-nondeterminism dpkg-dev
+else
+  install cmake g++ make git libgtest-dev googletest python3 ca-certificates \
+    clang-format clang-tidy cppcheck reuse mandoc shfmt shellcheck
+fi
 gcc=$(g++ -dumpversion)
 [ ${#packages[@]} -eq 0 ] || install "${packages[@]//@gcc@/$gcc}"
-[ "${1:-all}" = all ] || exit 0
+[ "$mode" = all ] || exit 0
 
 install libbenchmark-dev time clang libclang-rt-dev valgrind ninja-build lintian unzip locales \
-  reprotest diffoscope-minimal faketime disorderfs debootstrap cme libconfig-model-dpkg-perl \
-  debhelper dpkg-dev strip-nondeterminism zip gnupg apt-utils
+  reprotest diffoscope-minimal faketime cme libconfig-model-dpkg-perl dpkg-dev \
+  strip-nondeterminism zip gnupg apt-utils sqv file sbuild mmdebstrap autopkgtest uidmap
 # Node.js and npm for the bills of materials' validator, where the machine lacks them.
 command -v npm >/dev/null || install nodejs npm
 # A locale whose collation differs from C's, for the release's second build.
 sed -i 's/^# *\(en_US.UTF-8 UTF-8\)/\1/' /etc/locale.gen
 locale-gen >/dev/null
+if [ "$(id -u)" = 0 ]; then give_root_a_range; fi

@@ -1,62 +1,50 @@
 #!/usr/bin/env bash
-# The other-release leg: a fresh minimal system of the other supported Debian release (13,
-# trixie, on 12; 12, bookworm, on 13), made by scripts/fresh-system.sh, with a clean clone
-# of this checkout's HEAD in it. There it builds the Debian package from the source as a
-# Debian maintainer would, from what apt-get build-dep installs alone
-# (scripts/check-debian-build.sh), then installs what the lean set needs
-# (scripts/install-deps.sh lean arm64) and runs README's two commands, the lint leg and the
-# arm64 target under qemu-user; with --all, the whole of .ci/run instead. Needs root.
+# The other-release leg: the other supported Debian release (13, trixie, on 12; 12, bookworm,
+# on 13), as an ordinary user. In a fresh system of it (scripts/systems.sh), with a clean
+# clone of this checkout's HEAD, it installs what the lean set needs (scripts/install-deps.sh
+# lean arm64) and runs README's two commands, the lint leg and the arm64 target under
+# qemu-user. Beside that, it makes the source release of HEAD here (scripts/release.sh
+# --source) and checks Debian's source package of it in that release
+# (scripts/check-debian.sh --release).
 #
-#   scripts/other-release.sh [--all] [DIR]    DIR: where the system goes, a new or empty
-#                                             folder (default: a new build-other-release.*
-#                                             in the tree); removed afterwards
+#   scripts/other-release.sh
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
+[ $# -eq 0 ] || { echo "usage: $0" >&2; exit 2; }
 cd "$(dirname "$0")/.."
+source scripts/beside.sh
+source scripts/systems.sh
 
-all=false
-if [ "${1:-}" = --all ]; then
-  all=true
-  shift
-fi
-
-. /etc/os-release
-case "$VERSION_CODENAME" in
+case "$(. /etc/os-release && echo "$VERSION_CODENAME")" in
   bookworm) other=trixie ;;
   trixie) other=bookworm ;;
   *)
-    echo "other-release: this is $PRETTY_NAME, neither Debian 12 nor 13" >&2
+    echo "other-release: this is $(. /etc/os-release && echo "$PRETTY_NAME"), neither Debian 12 nor 13" >&2
     exit 1
     ;;
 esac
-root=${1:-}
-if [ -z "$root" ]; then
-  root=$(mktemp -d "$PWD/build-other-release.XXXXXX")
-  trap 'rmdir "$root" 2>/dev/null || true' EXIT  # in case the system is never made
-fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-other-release.XXXXXX")
+trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "other-release: logs in $work" >&2; fi' EXIT
+end_with_signals
 
-if $all; then
-  run='TRIBONACCI_OTHER_RELEASE=inside bash .ci/run'
-else
-  run="v=\$(sed -n 's/^project(tribonacci VERSION \\([^ )]*\\).*/\\1/p' CMakeLists.txt) &&
-    mkdir /src/debian-source && git archive --prefix=tribonacci-\$v/ HEAD |
-      gzip >/src/debian-source/tribonacci_\$v.orig.tar.gz &&
-    tar -xzf /src/debian-source/tribonacci_\$v.orig.tar.gz -C /src/debian-source &&
-    cp -r debian /src/debian-source/tribonacci-\$v/ &&
-    apt-get install -y -qq --no-install-recommends dpkg-dev >/dev/null &&
-    (cd /src/debian-source && dpkg-source -b tribonacci-\$v >/dev/null) &&
-    scripts/check-debian-build.sh /src/debian-source/tribonacci_*.dsc &&
-    scripts/install-deps.sh lean arm64 && ($(scripts/readme-command.sh sample)) &&
-    ($(scripts/readme-command.sh test)) && scripts/check.sh lint && scripts/check.sh arm64"
-fi
-echo "other-release: Debian $other in $root"
-scripts/fresh-system.sh --ro "$PWD:/src/checkout" --env CI --env NODE_EXTRA_CA_CERTS \
-  "$other" "$root" bash -c "set -euo pipefail
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends git ca-certificates >/dev/null
-  git -c safe.directory='*' clone -q /src/checkout /src/tribonacci
+echo "other-release: Debian $other"
+git clone -q --no-local . "$work/tribonacci"
+# shellcheck disable=SC2016
+legs='set -euo pipefail
   cd /src/tribonacci
-  $run"
+  git config --global safe.directory "*"
+  scripts/install-deps.sh lean arm64
+  bash -c "$(scripts/readme-command.sh sample)"
+  bash -c "$(scripts/readme-command.sh test)"
+  scripts/check.sh lint
+  scripts/check.sh arm64'
+logs=$work
+beside legs in_fresh_system "$other" --include ca-certificates --in "$work/tribonacci" \
+  /src/tribonacci -- bash -c "$legs"
+beside debian bash -c 'cd "$1" && scripts/release.sh --source "$2/source" &&
+  cd "$3" && scripts/check-debian.sh --release "$4" "$2"/source/tribonacci_*.dsc' _ \
+  "$work/tribonacci" "$work" "$PWD" "$other"
+collect || { echo "other-release: Debian $other fails" >&2; exit 1; }
 echo "other-release: Debian $other passes"

@@ -32,11 +32,15 @@
 # It refuses a checkout with uncommitted changes to tracked files, since the source tarball
 # holds the last commit: --allow-dirty builds the tree as it is, for trying things. DIR must
 # be new, empty, or an earlier output of this script; the script deletes nothing else. It
-# works in a folder of its own, build-dist.*/ in the tree, removed at the end (kept after a
-# failure, for its logs), and holds a lock on DIR, so that two releases never mix. --check
-# checks the facts of step 2 alone, in the tree as it is (the lint leg).
+# builds in a work folder of its own, build-dist.*/ in the tree (its logs kept after a
+# failure), makes the new set in a folder of its own beside DIR, and only when all of it is
+# made puts that in DIR's place, the earlier set then removed: a failed or interrupted run
+# leaves DIR as it was. It holds a lock on DIR from start to end, so that a second release
+# into DIR is refused meanwhile. --source makes the source release alone (steps 1, 2, 4
+# and 5, unsigned); --check checks the facts of step 2 alone, in the tree as it is (the lint
+# leg).
 #
-#   scripts/release.sh [--allow-dirty] [DIR]
+#   scripts/release.sh [--allow-dirty] [--source] [DIR]
 #   scripts/release.sh --check
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
@@ -68,11 +72,6 @@ die() {
   exit 1
 }
 
-# Stops the script with a message that names a log in the work folder, which is kept.
-die_see() {
-  failed=1
-  die "$@"
-}
 
 # Fails unless directory $1 (named $2 to the user) is absent or holds only what an earlier
 # run wrote.
@@ -104,7 +103,7 @@ check_repository_dir() {
 # Configures and builds release preset $1 in the source copy, logging to the work folder.
 build() {
   (cd "$src" && cmake --preset "$1" && cmake --build --preset "$1") >"$work/$1.log" 2>&1 ||
-    die_see "the $1 build fails: see $work/$1.log"
+    die "the $1 build fails: see $work/$1.log"
 }
 
 # Prints fact $1 of CMakeLists.txt in tree $2: project(VERSION), or the value that
@@ -137,7 +136,7 @@ debian_source() {
   tar -xzf "$out/tribonacci-$version.tar.gz" -C "$folder"
   cp -r "$work/debian" "$folder/tribonacci-$version/debian"
   (cd "$folder" && dpkg-source -b "tribonacci-$version") >"$work/debian-source.log" 2>&1 ||
-    die_see "dpkg-source fails: see $work/debian-source.log"
+    die "dpkg-source fails: see $work/debian-source.log"
   mv "$folder"/tribonacci_*.dsc "$folder"/tribonacci_*.debian.tar.xz \
     "$folder/tribonacci_$version.orig.tar.gz" "$out/"
 }
@@ -194,34 +193,86 @@ bill() {
     --version "$version" --epoch "$SOURCE_DATE_EPOCH" --output "$out/$1.cdx.json"
 }
 
-allow_dirty=false
+# Prints the usage.
+usage() {
+  echo "usage: $0 [--allow-dirty] [--source] [DIR] | --check" >&2
+}
+
+# Puts the finished set in the staging folder in place of DIR's contents: DIR is moved aside
+# and the staging folder renamed DIR, signals held off between the two, then the earlier
+# set removed.
+put_in_place() {
+  local earlier
+  earlier=$(mktemp -d "$(dirname "$dir")/.${dir##*/}.earlier.XXXXXX")
+  trap '' INT TERM HUP
+  mv -T "$dir" "$earlier/set"
+  mv -T "$out" "$dir"
+  out=
+  end_with_signals
+  rm -rf "$earlier"
+}
+
+# Removes the staging folder, and the work folder but its logs, which are kept after a failure
+# or a signal; for the exit trap.
+clean_up() {
+  local status=$?
+  [ -z "${out:-}" ] || rm -rf "$out"
+  if [ -z "${work:-}" ]; then
+    :
+  elif [ "$status" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    find "$work" -mindepth 1 -maxdepth 1 ! -name '*.log' -exec rm -rf {} +
+    rmdir "$work" 2>/dev/null || echo "release.sh: logs in $work" >&2
+  fi
+  exit "$status"
+}
+
+allow_dirty=false source_only=false
+if [ "${1:-}" = --allow-dirty ]; then
+  allow_dirty=true
+  shift
+fi
+if [ "${1:-}" = --source ]; then
+  source_only=true
+  shift
+fi
 case "${1:-}" in
-  --allow-dirty)
-    allow_dirty=true
-    shift
-    ;;
   --check)
-    [ $# -eq 1 ] || die "--check takes no DIR"
+    [ $# -eq 1 ] || { usage; exit 2; }
     tree=$(cd "$(dirname "$0")/.." && pwd)
     check_facts "$tree" "$tree/debian"
     echo "release.sh: the facts written twice agree"
     exit 0
     ;;
+  -h | --help)
+    usage
+    exit 0
+    ;;
 esac
+if [ $# -gt 1 ] || [[ ${1:-} == -* ]]; then
+  usage
+  exit 2
+fi
 umask 022
 tree=$(cd "$(dirname "$0")/.." && pwd)
-out=$tree/dist
-if [ $# -gt 0 ]; then out=$(realpath -m -s -- "$1"); fi  # as the caller named it, a symlink too
-check_output_dir "$out" "${1:-dist}"
-mkdir -p "$out"
-exec {lock}<"$out"
+dir=$tree/dist
+if [ $# -gt 0 ]; then dir=$(realpath -m -s -- "$1"); fi  # as the caller named it, a symlink too
+check_output_dir "$dir" "${1:-dist}"
+if mountpoint -q -- "$dir"; then die "${1:-dist} is a mount point: name a folder inside it"; fi
+mkdir -p "$dir"
+# Held until the finished set is in place: a second release into DIR is refused meanwhile.
+exec {lock}<"$dir"
 flock -n "$lock" || die "another release is writing into ${1:-dist}"
 cd "$tree"
 source scripts/targets.sh
+source scripts/beside.sh
+trap clean_up EXIT
+end_with_signals
 work=$(mktemp -d "$tree/build-dist.XXXXXX")
-trap 'if [ $? -ne 0 ] && [ -n "${failed:-}" ]; then :; else rm -rf "$work"; fi' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# The new set is made beside DIR, on its file system, and renamed into place when finished.
+out=$(mktemp -d "$(dirname "$dir")/.${dir##*/}.new.XXXXXX")
+chmod 755 "$out"
 src=$work/src
 mkdir -p "$src" "$work/stage"
 
@@ -252,12 +303,10 @@ check_facts "$src" "$debian" >"$work/facts.log" 2>&1 ||
 SOURCE_DATE_EPOCH=$(cmake -DPROJECT_SOURCE_DIR="$src" -P "$src/cmake/source_date.cmake")
 [ -n "$SOURCE_DATE_EPOCH" ] || die "no time for the release: no commit, and no SOURCE_DATE_EPOCH"
 export SOURCE_DATE_EPOCH TZ=UTC
-find "$out" -mindepth 1 -maxdepth 1 -type f -delete  # only earlier outputs, checked above
-rm -rf "$out/apt"
 
 # 3. Each target's artifacts, from one build, each with its bill of materials.
 for target in "${targets[@]}"; do
-  [ "${target_release[$target]}" != - ] || continue
+  ! $source_only && [ "${target_release[$target]}" != - ] || continue
   build=$src/build-${target_release[$target]}
   build "${target_release[$target]}"
   for ships in ${target_ships[$target]}; do
@@ -289,24 +338,32 @@ if [ -e .git ]; then
 fi
 
 # 5. The checksums.
-cd "$out"
-sha256sum -- * >SHA256SUMS
-cat SHA256SUMS
+(cd "$out" && sha256sum -- *) >"$out/SHA256SUMS"
+cat "$out/SHA256SUMS"
 
 # 6. The signature, the key and the apt repository.
-if [ -z "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+if $source_only; then
+  unset TRIBONACCI_SIGNING_KEY
+elif [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  cd "$out"
+  gpg --batch --yes --local-user "$TRIBONACCI_SIGNING_KEY" --armor --detach-sign \
+    --output SHA256SUMS.asc SHA256SUMS
+  gpg --batch --yes --export "$TRIBONACCI_SIGNING_KEY" >tribonacci-release-key.gpg
+  gpg --batch --yes --armor --export "$TRIBONACCI_SIGNING_KEY" >tribonacci-release-key.asc
+  gpgv --keyring "$out/tribonacci-release-key.gpg" SHA256SUMS.asc SHA256SUMS 2>/dev/null ||
+    die "SHA256SUMS.asc does not verify with the key $TRIBONACCI_SIGNING_KEY exports"
+  "$tree/scripts/apt-repository.sh" apt tribonacci_*.deb
+  gpgv --keyring "$out/tribonacci-release-key.gpg" apt/InRelease 2>/dev/null ||
+    die "apt/InRelease does not verify with the key $TRIBONACCI_SIGNING_KEY exports"
+  cd "$tree"
+fi
+
+# 7. The finished set in DIR's place.
+put_in_place
+if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  echo "release.sh: signed by $TRIBONACCI_SIGNING_KEY: SHA256SUMS.asc, tribonacci-release-key.asc" \
+    "and .gpg, and the apt repository apt/"
+else
   echo "release.sh: unsigned: TRIBONACCI_SIGNING_KEY names no key, so SHA256SUMS has no" \
     "signature and there is no apt repository"
-  exit 0
 fi
-gpg --batch --yes --local-user "$TRIBONACCI_SIGNING_KEY" --armor --detach-sign \
-  --output SHA256SUMS.asc SHA256SUMS
-gpg --batch --yes --export "$TRIBONACCI_SIGNING_KEY" >tribonacci-release-key.gpg
-gpg --batch --yes --armor --export "$TRIBONACCI_SIGNING_KEY" >tribonacci-release-key.asc
-gpgv --keyring "$out/tribonacci-release-key.gpg" SHA256SUMS.asc SHA256SUMS 2>/dev/null ||
-  die "SHA256SUMS.asc does not verify with the key $TRIBONACCI_SIGNING_KEY exports"
-"$tree/scripts/apt-repository.sh" apt tribonacci_*.deb
-gpgv --keyring "$out/tribonacci-release-key.gpg" apt/InRelease 2>/dev/null ||
-  die "apt/InRelease does not verify with the key $TRIBONACCI_SIGNING_KEY exports"
-echo "release.sh: signed by $TRIBONACCI_SIGNING_KEY: SHA256SUMS.asc, tribonacci-release-key.asc" \
-  "and .gpg, and the apt repository apt/"

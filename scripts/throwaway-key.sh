@@ -1,5 +1,7 @@
 # Sourced by the scripts that sign with a key made for one run, never a real one: each lives
-# in a GNUPGHOME of its own, whose agent is ended before the folder is removed.
+# in a GNUPGHOME of its own, with an agent started in the caller's process group (gpg's own
+# would leave it, as a daemon), so that the agent ends with the run even when the run is
+# killed, and is ended before the folder is removed.
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -8,9 +10,10 @@
 # and prints its fingerprint.
 make_throwaway_key() {
   local log listed
-  mkdir -p -m 700 "$1"
-  log=$(GNUPGHOME=$1 gpg --batch --quiet --passphrase '' --quick-gen-key "$2" ed25519 sign never \
-    2>&1) || { printf '%s\n' "$log" >&2; return 1; }
+  mkdir -m 700 "$1"
+  gpg-agent --homedir "$1" --no-detach --daemon >/dev/null 2>&1
+  log=$(GNUPGHOME=$1 gpg --batch --quiet --no-autostart --passphrase '' --quick-gen-key "$2" \
+    ed25519 sign never 2>&1) || { printf '%s\n' "$log" >&2; return 1; }
   listed=$(GNUPGHOME=$1 gpg --batch --quiet --no-auto-check-trustdb --with-colons --list-secret-keys)
   awk -F: '$1 == "fpr" && !done { print $10; done = 1 }' <<<"$listed"
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Tests of scripts/lint-pipes.sh on a table of pipes: those whose reader may stop early must
-# be reported, each at the line where its pipe starts, and the others not.
+# Tests of scripts/lint-pipes.py on a table of pipes: those whose reader may stop early must
+# be reported, each at the line where its pipe starts, and the others not; and with no file
+# named, outside a git checkout, it fails instead of checking nothing.
 #
 #   tests/scripts/lint_pipes_test.sh
 #
@@ -10,6 +11,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+failures=0
+
+# Records a failed check.
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
 
 # Reported: each line a pipe whose reader stops early, or the first of one that goes on.
 cat >"$work/early.sh" <<'SCRIPT'
@@ -28,6 +36,15 @@ cmd |
   grep -q pat
 cmd \
   | head
+cmd | grep 5 -q
+cmd | sed '/5/Q'
+cmd |& grep -q pat
+cmd | timeout 5s grep -q pat
+cmd | command grep -q pat
+cmd | perl -ne 'print; exit'
+cmd | env -u X LC_ALL=C grep -l pat
+cmd | grep --quiet pat
+f() { cmd | grep -q pat; }
 SCRIPT
 # Not reported: a reader that reads all, or no pipe at all.
 cat >"$work/whole.sh" <<'SCRIPT'
@@ -38,23 +55,30 @@ out=$(cppcheck --help); grep -q -- --check-level <<<"$out"
 cmd | while read -r line; do :; done
 cmd | grep -v pat | sort -u
 cmd | sed 's/x/q/'
+cmd | sed -e 's/q/Q/g' -e 'y/q/Q/'
 cmd | awk 'length > 80 && !w { w = NR } END { print w }'
 tar -c . | gzip -9n >f
 cmd | headers
+cmd | grep -e -q pat
+cmd | grep -- -q
+cmd | perl -pe 's/exit/quit/'
+grep -q pat file
 SCRIPT
 
 status=0
-scripts/lint-pipes.sh "$work/early.sh" 2>"$work/early.err" || status=$?
+scripts/lint-pipes.py "$work/early.sh" 2>"$work/early.err" || status=$?
 reported=$(sed -n 's/^[^:]*early\.sh:\([0-9]*\):.*/\1/p' "$work/early.err" | paste -sd ' ')
-failures=0
-if [ "$status" -eq 0 ] || [ "$reported" != "1 2 3 4 5 6 7 8 9 10 11 12 14" ]; then
-  echo "FAIL: lint-pipes.sh reports lines '$reported' (status $status), not 1-12 and 14" >&2
-  failures=1
+expected="1 2 3 4 5 6 7 8 9 10 11 12 14 16 17 18 19 20 21 22 23 24"
+if [ "$status" -eq 0 ] || [ "$reported" != "$expected" ]; then
+  fail "lint-pipes.py reports lines '$reported' (status $status), not $expected"
 fi
-if ! scripts/lint-pipes.sh "$work/whole.sh" 2>"$work/whole.err"; then
-  echo "FAIL: lint-pipes.sh reports pipes that read all:" >&2
-  cat "$work/whole.err" >&2
-  failures=1
+if ! scripts/lint-pipes.py "$work/whole.sh" 2>"$work/whole.err"; then
+  fail "lint-pipes.py reports pipes that read all: $(cat "$work/whole.err")"
+fi
+mkdir "$work/not-git"
+cp scripts/lint-pipes.py "$work/not-git/"
+if (cd "$work/not-git" && GIT_CEILING_DIRECTORIES=$work ./lint-pipes.py) 2>"$work/not-git.err"; then
+  fail "lint-pipes.py passes outside git, with no file named"
 fi
 [ "$failures" -eq 0 ] || exit 1
 echo "lint_pipes_test: all passed"

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Checks Debian's source package DSC, as a release makes it, with Debian's own tools in
+# systems of Debian release RELEASE (default: this machine's), as Debian's buildds build
+# packages: sbuild in unshare mode, in the build system of scripts/systems.sh, as an
+# ordinary user.
+#   - sbuild builds it as Debian Policy wants, and that release's lintian --pedantic passes on
+#     it (sbuild runs lintian, and fails the build on an error or warning): the program
+#     linked dynamically, Depends filled in, a -dbgsym package, the test suite run and
+#     passed, no Built-Using, no lintian override, debian/copyright as its copyright file;
+#   - what Debian does to a package without its maintainer builds with its tests: a binNMU,
+#     made as the buildds make one (sbuild --binNMU), and another Maintainer (lintian aside),
+#     with DEB_BUILD_OPTIONS=nostrip keeping the program's symbols;
+#   - sbuild --host=arm64 cross-builds it (the cross and nocheck profiles) for arm64;
+#   - dpkg-source makes it again from a tree where upstream's builds have been: debian/
+#     beside the .orig.tar.gz, and no change to it;
+#   - autopkgtest, its unshare backend, runs debian/tests on the package built and on each
+#     DEB given of this machine's architecture;
+#   - the other Debian release's lintian passes on the DEBs given, in a fresh system of it.
+#
+#   scripts/check-debian.sh [--release bookworm|trixie] DSC [DEB...]
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+if [ "${1:-}" = --release ]; then
+  release=$2
+  shift 2
+fi
+if [ $# -eq 0 ] || [[ $1 == -* ]] || [[ $release != @(bookworm|trixie) ]]; then
+  echo "usage: $0 [--release bookworm|trixie] DSC [DEB...]" >&2
+  exit 2
+fi
+dsc=$(realpath -- "$1")
+shift
+debs=()
+for deb in "$@"; do debs+=("$(realpath -- "$deb")"); done
+cd "$(dirname "$0")/.."
+source scripts/beside.sh
+source scripts/systems.sh
+
+# Stops with a message.
+die() {
+  echo "debian ($release): $*" >&2
+  exit 1
+}
+
+# Builds the source package $2 with sbuild in folder $1 of the work folder, with the sbuild
+# options after $2, and fails unless it builds and lintian passes; prints its build log.
+build() {
+  local folder=$work/$1 source=$2
+  shift 2
+  mkdir "$folder"
+  (cd "$folder" && SBUILD_CONFIG=$work/sbuild.conf sbuild --dist=unstable --chroot="$tarball" \
+    "$@" "$source") >"$folder.log" 2>&1 ||
+    { tail -n 40 "$folder"/*.build >&2; die "sbuild $* fails: see $folder/"; }
+  find "$folder" -name '*Z.build' 
+}
+
+# Fails unless the build log $1 shows the test suite run and passed.
+tested() {
+  grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$1" ||
+    die "the test suite did not run and pass in $1"
+}
+
+# Fails unless the .deb $1 of the Policy build is what Debian Policy asks for.
+policy_package() {
+  local depends dynamic unpacked=$work/unpacked
+  depends=$(dpkg-deb -f "$1" Depends)
+  [[ $depends == *libc6* ]] || die "${1##*/} does not depend on libc6: $depends"
+  dpkg-deb -x "$1" "$unpacked"
+  dynamic=$(readelf -dW "$unpacked/usr/bin/tribonacci")
+  grep -q 'NEEDED.*\[libc\.so\.6\]' <<<"$dynamic" || die "its program is not linked with libc.so.6"
+  if grep -q 'NEEDED.*\[libstdc++\.so' <<<"$dynamic" && [[ $depends != *libstdc++6* ]]; then
+    die "its program needs libstdc++.so, but ${1##*/} does not depend on libstdc++6: $depends"
+  fi
+  [ -z "$(dpkg-deb -f "$1" Built-Using)" ] || die "${1##*/} has a Built-Using field"
+  [ ! -e "$unpacked/usr/share/lintian" ] || die "${1##*/} holds a lintian override"
+  cmp "$unpacked/usr/share/doc/tribonacci/copyright" "$work/source/debian/copyright" ||
+    die "${1##*/}'s copyright file is not debian/copyright"
+  echo "debian ($release): linked dynamically (Depends: $depends), with a -dbgsym package"
+}
+
+# Fails unless the binary .deb $1 holds a program whose symbols are kept.
+symbols_kept() {
+  local sections
+  rm -rf "$work/unpacked"
+  dpkg-deb -x "$1" "$work/unpacked"
+  sections=$(readelf -S "$work/unpacked/usr/bin/tribonacci")
+  grep -q '\.symtab' <<<"$sections" || die "with nostrip, ${1##*/}'s program has no symbols"
+}
+
+# Makes the source package again from a tree of it where upstream's builds and releases have
+# left their folders, and fails unless it holds debian/ alone beside the .orig.tar.gz.
+source_again() {
+  local listed
+  mkdir "$work/again"
+  cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/again/"
+  dpkg-source -x "$dsc" "$work/again/tree" >/dev/null
+  mkdir -p "$work/again/tree/"{build,dist,build-dist.test,obj-x86_64-linux-gnu}
+  touch "$work/again/tree/"{build,dist,build-dist.test,obj-x86_64-linux-gnu}/x
+  (cd "$work/again" && dpkg-source -b tree) >"$work/again.log" 2>&1 ||
+    die "dpkg-source -b fails in a tree where upstream's builds have been: see $work/again.log"
+  listed=$(tar -tf "$work"/again/tribonacci_*.debian.tar.*)
+  if grep -qv '^debian/' <<<"$listed" || grep -q '^debian/patches/' <<<"$listed"; then
+    die "the source package made again holds more than debian/: $listed"
+  fi
+  echo "debian ($release): dpkg-source makes it again, debian/ alone, where upstream's builds have been"
+}
+
+# Runs debian/tests with autopkgtest on the .deb $1, installed in a system of the release.
+autopkgtested() {
+  autopkgtest -U "$1" "$dsc" -- unshare -t "$tarball" >"$work/autopkgtest.log" 2>&1 ||
+    { tail -n 30 "$work/autopkgtest.log" >&2; die "autopkgtest fails on ${1##*/}"; }
+  echo "debian ($release): autopkgtest passes on ${1##*/}"
+}
+
+# Runs the other Debian release's lintian on the DEBs given, in a fresh system of it.
+other_lintian() {
+  local other=bookworm
+  [ "$release" != bookworm ] || other=trixie
+  in_fresh_system "$other" --include lintian --in "$work/debs" /srv/debs -- bash -c \
+    'lintian --version && lintian --pedantic --fail-on error,warning --info /srv/debs/*.deb' \
+    >"$work/other-lintian.log" 2>&1 ||
+    { tail -n 30 "$work/other-lintian.log" >&2; die "the $other lintian fails on the .debs"; }
+  echo "debian ($release): $(head -n 1 "$work/other-lintian.log") of Debian $other passes on" \
+    "${debs[*]##*/}"
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-debian.XXXXXX")
+trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "debian ($release): logs in $work" >&2; fi' EXIT
+end_with_signals
+# An initial upload closes its ITP bug, which the maintainer who takes the package files.
+cat >"$work/sbuild.conf" <<'EOF'
+$chroot_mode = 'unshare';
+$run_lintian = 1;
+$lintian_require_success = 1;
+$lintian_opts = ['--pedantic', '--fail-on', 'error,warning', '--suppress-tags',
+  'initial-upload-closes-no-bugs'];
+$run_piuparts = 0;
+$run_autopkgtest = 0;
+$apt_upgrade = 0;
+$apt_distupgrade = 0;
+1;
+EOF
+mkdir "$work/debs"
+[ ${#debs[@]} -eq 0 ] || cp "${debs[@]}" "$work/debs/"  # autopkgtest links them: copies of ours
+tarball=$(system_tarball "$release")
+dpkg-source -x "$dsc" "$work/source" >/dev/null
+version=$(dpkg-parsechangelog -l "$work/source/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
+
+log=$(build policy "$dsc")
+tested "$log"
+[ -f "$work/policy/tribonacci-dbgsym_${version}_$arch.deb" ] || die "no -dbgsym package"
+echo "debian ($release): sbuild builds $version, the test suite passes, and lintian passes"
+policy_package "$work/policy/tribonacci_${version}_$arch.deb"
+
+log=$(build binnmu "$dsc" --binNMU=1 --make-binNMU="Rebuild against the current toolchain." \
+  --maintainer="$arch Build Daemon <buildd_$arch@buildd.debian.org>")
+tested "$log"
+[ -f "$work/binnmu/tribonacci_${version}+b1_$arch.deb" ] || die "the binNMU made no ${version}+b1"
+mkdir "$work/maintainer-source"
+cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/maintainer-source/"
+cp -r "$work/source" "$work/maintainer-source/tree"
+sed -i 's/^Maintainer: .*/Maintainer: A Debian Developer <developer@debian.org>/' \
+  "$work/maintainer-source/tree/debian/control"
+(cd "$work/maintainer-source" && dpkg-source -b tree) >/dev/null
+# Without lintian: its program is unstripped on purpose, and the changelog not the new
+# Maintainer's.
+log=$(DEB_BUILD_OPTIONS=nostrip build maintainer "$work/maintainer-source/${dsc##*/}" --no-run-lintian)
+tested "$log"
+[ "$(dpkg-deb -f "$work/maintainer/tribonacci_${version}_$arch.deb" Maintainer)" = \
+  "A Debian Developer <developer@debian.org>" ] || die "the build with another Maintainer does not name it"
+symbols_kept "$work/maintainer/tribonacci_${version}_$arch.deb"
+echo "debian ($release): a binNMU and another Maintainer build and pass their tests;" \
+  "nostrip keeps the program's symbols"
+
+build cross "$dsc" --host=arm64 >/dev/null
+dpkg-deb -x "$work/cross/tribonacci_${version}_arm64.deb" "$work/cross/unpacked"
+described=$(file -b "$work/cross/unpacked/usr/bin/tribonacci")
+[[ $described == *"ARM aarch64"* && $described == *"dynamically linked"* ]] ||
+  die "the arm64 cross build's program is not a dynamic arm64 one: $described"
+echo "debian ($release): sbuild --host=arm64 cross-builds it, linked dynamically"
+
+source_again
+autopkgtested "$work/policy/tribonacci_${version}_$arch.deb"
+for deb in "$work"/debs/*.deb; do
+  [ "$(dpkg-deb -f "$deb" Architecture)" != "$arch" ] || autopkgtested "$deb"
+done
+[ ${#debs[@]} -eq 0 ] || other_lintian
+echo "debian ($release): ${dsc##*/} passes"
