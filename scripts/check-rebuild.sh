@@ -48,7 +48,7 @@ builder='set -euo pipefail
 # The lines of SHA256SUMS $1 but the source tarball's and Debian's source package's: a source
 # tarball holds neither itself nor debian/, of which the source package is made.
 rebuilt_sums() {
-  grep -Ev " (tribonacci-[^ ]*\.tar\.gz|tribonacci_[^ ]*\.(dsc|orig\.tar\.gz|debian\.tar\.xz))$" "$1"
+  grep -Ev " (tribonacci-$version\.tar\.gz|tribonacci_[^ ]*\.(dsc|orig\.tar\.gz|debian\.tar\.xz))$" "$1"
 }
 
 # Builds the release from source tarball $1 as another builder in a fresh system, and fails

@@ -338,7 +338,7 @@ if [ -e .git ]; then
 fi
 
 # 5. The checksums.
-(cd "$out" && sha256sum -- *) >"$out/SHA256SUMS"
+(cd "$out" && sha256sum -- * >SHA256SUMS)  # the name expanded before the file is made
 cat "$out/SHA256SUMS"
 
 # 6. The signature, the key and the apt repository.
