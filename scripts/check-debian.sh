@@ -10,7 +10,8 @@
 #   - what Debian does to a package without its maintainer builds with its tests: a binNMU,
 #     made as the buildds make one (sbuild --binNMU), and another Maintainer (lintian aside),
 #     with DEB_BUILD_OPTIONS=nostrip keeping the program's symbols;
-#   - sbuild --host=arm64 cross-builds it (the cross and nocheck profiles) for arm64;
+#   - sbuild --host=arm64 cross-builds it (the cross and nocheck profiles) for arm64, in this
+#     machine's release;
 #   - dpkg-source makes it again from a tree where upstream's builds have been: debian/
 #     beside the .orig.tar.gz, and no change to it;
 #   - autopkgtest, its unshare backend, runs debian/tests on the package built and on each
@@ -52,7 +53,7 @@ build() {
   shift 2
   mkdir "$folder"
   (cd "$folder" && SBUILD_CONFIG=$work/sbuild.conf sbuild --dist=unstable --chroot="$tarball" \
-    "$@" "$source") >"$folder.log" 2>&1 ||
+    "$@" "$source") >"$folder/sbuild.log" 2>&1 ||
     { tail -n 40 "$folder"/*.build >&2; die "sbuild $* fails: see $folder/"; }
   find "$folder" -name '*Z.build' 
 }
@@ -65,7 +66,7 @@ tested() {
 
 # Fails unless the .deb $1 of the Policy build is what Debian Policy asks for.
 policy_package() {
-  local depends dynamic unpacked=$work/unpacked
+  local depends dynamic unpacked=$work/policy/unpacked
   depends=$(dpkg-deb -f "$1" Depends)
   [[ $depends == *libc6* ]] || die "${1##*/} does not depend on libc6: $depends"
   dpkg-deb -x "$1" "$unpacked"
@@ -84,9 +85,8 @@ policy_package() {
 # Fails unless the binary .deb $1 holds a program whose symbols are kept.
 symbols_kept() {
   local sections
-  rm -rf "$work/unpacked"
-  dpkg-deb -x "$1" "$work/unpacked"
-  sections=$(readelf -S "$work/unpacked/usr/bin/tribonacci")
+  dpkg-deb -x "$1" "$1.unpacked"
+  sections=$(readelf -S "$1.unpacked/usr/bin/tribonacci")
   grep -q '\.symtab' <<<"$sections" || die "with nostrip, ${1##*/}'s program has no symbols"
 }
 
@@ -96,7 +96,7 @@ source_again() {
   local listed
   mkdir "$work/again"
   cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/again/"
-  dpkg-source -x "$dsc" "$work/again/tree" >/dev/null
+  dpkg-source -x "$dsc" "$work/again/tree" >/dev/null 2>&1
   mkdir -p "$work/again/tree/"{build,dist,build-dist.test,obj-x86_64-linux-gnu}
   touch "$work/again/tree/"{build,dist,build-dist.test,obj-x86_64-linux-gnu}/x
   (cd "$work/again" && dpkg-source -b tree) >"$work/again.log" 2>&1 ||
@@ -110,8 +110,8 @@ source_again() {
 
 # Runs debian/tests with autopkgtest on the .deb $1, installed in a system of the release.
 autopkgtested() {
-  autopkgtest -U "$1" "$dsc" -- unshare -t "$tarball" >"$work/autopkgtest.log" 2>&1 ||
-    { tail -n 30 "$work/autopkgtest.log" >&2; die "autopkgtest fails on ${1##*/}"; }
+  autopkgtest -U "$1" "$dsc" -- unshare -t "$tarball" >"$1.autopkgtest.log" 2>&1 ||
+    { tail -n 30 "$1.autopkgtest.log" >&2; die "autopkgtest fails on ${1##*/}"; }
   echo "debian ($release): autopkgtest passes on ${1##*/}"
 }
 
@@ -150,43 +150,71 @@ dpkg-source -x "$dsc" "$work/source" >/dev/null
 version=$(dpkg-parsechangelog -l "$work/source/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
 
-log=$(build policy "$dsc")
-tested "$log"
-[ -f "$work/policy/tribonacci-dbgsym_${version}_$arch.deb" ] || die "no -dbgsym package"
-echo "debian ($release): sbuild builds $version, the test suite passes, and lintian passes"
-policy_package "$work/policy/tribonacci_${version}_$arch.deb"
+# The Policy build, what Policy asks of its package, and debian/tests on it and on the DEBs
+# given of this machine's architecture.
+policy_checks() {
+  local log deb
+  log=$(build policy "$dsc")
+  tested "$log"
+  [ -f "$work/policy/tribonacci-dbgsym_${version}_$arch.deb" ] || die "no -dbgsym package"
+  echo "debian ($release): sbuild builds $version, the test suite passes, and lintian passes"
+  policy_package "$work/policy/tribonacci_${version}_$arch.deb"
+  autopkgtested "$work/policy/tribonacci_${version}_$arch.deb"
+  for deb in "$work"/debs/*.deb; do
+    [ "$(dpkg-deb -f "$deb" Architecture)" != "$arch" ] || autopkgtested "$deb"
+  done
+}
 
-log=$(build binnmu "$dsc" --binNMU=1 --make-binNMU="Rebuild against the current toolchain." \
-  --maintainer="$arch Build Daemon <buildd_$arch@buildd.debian.org>")
-tested "$log"
-[ -f "$work/binnmu/tribonacci_${version}+b1_$arch.deb" ] || die "the binNMU made no ${version}+b1"
-mkdir "$work/maintainer-source"
-cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/maintainer-source/"
-cp -r "$work/source" "$work/maintainer-source/tree"
-sed -i 's/^Maintainer: .*/Maintainer: A Debian Developer <developer@debian.org>/' \
-  "$work/maintainer-source/tree/debian/control"
-(cd "$work/maintainer-source" && dpkg-source -b tree) >/dev/null
-# Without lintian: its program is unstripped on purpose, and the changelog not the new
-# Maintainer's.
-log=$(DEB_BUILD_OPTIONS=nostrip build maintainer "$work/maintainer-source/${dsc##*/}" --no-run-lintian)
-tested "$log"
-[ "$(dpkg-deb -f "$work/maintainer/tribonacci_${version}_$arch.deb" Maintainer)" = \
-  "A Debian Developer <developer@debian.org>" ] || die "the build with another Maintainer does not name it"
-symbols_kept "$work/maintainer/tribonacci_${version}_$arch.deb"
-echo "debian ($release): a binNMU and another Maintainer build and pass their tests;" \
-  "nostrip keeps the program's symbols"
+# A binNMU, as the buildds make one, and a build with another Maintainer and nostrip: each
+# passes its tests.
+routine_edits() {
+  local log
+  # Without lintian: what they change is no fault of the package's.
+  log=$(build binnmu "$dsc" --binNMU=1 --make-binNMU="Rebuild against the current toolchain." \
+    --maintainer="$arch Build Daemon <buildd_$arch@buildd.debian.org>" --no-run-lintian)
+  tested "$log"
+  [ -f "$work/binnmu/tribonacci_${version}+b1_$arch.deb" ] || die "the binNMU made no ${version}+b1"
+  mkdir "$work/maintainer-source"
+  cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/maintainer-source/"
+  cp -r "$work/source" "$work/maintainer-source/tree"
+  sed -i 's/^Maintainer: .*/Maintainer: A Debian Developer <developer@debian.org>/' \
+    "$work/maintainer-source/tree/debian/control"
+  (cd "$work/maintainer-source" && dpkg-source -b tree) >/dev/null
+  log=$(DEB_BUILD_OPTIONS=nostrip build maintainer "$work/maintainer-source/${dsc##*/}" \
+    --no-run-lintian)
+  tested "$log"
+  [ "$(dpkg-deb -f "$work/maintainer/tribonacci_${version}_$arch.deb" Maintainer)" = \
+    "A Debian Developer <developer@debian.org>" ] ||
+    die "the build with another Maintainer does not name it"
+  symbols_kept "$work/maintainer/tribonacci_${version}_$arch.deb"
+  echo "debian ($release): a binNMU and another Maintainer build and pass their tests;" \
+    "nostrip keeps the program's symbols"
+}
 
-build cross "$dsc" --host=arm64 >/dev/null
-dpkg-deb -x "$work/cross/tribonacci_${version}_arm64.deb" "$work/cross/unpacked"
-described=$(file -b "$work/cross/unpacked/usr/bin/tribonacci")
-[[ $described == *"ARM aarch64"* && $described == *"dynamically linked"* ]] ||
-  die "the arm64 cross build's program is not a dynamic arm64 one: $described"
-echo "debian ($release): sbuild --host=arm64 cross-builds it, linked dynamically"
+# The cross build for arm64, as Debian makes one.
+cross_build() {
+  local described
+  build cross "$dsc" --host=arm64 >/dev/null
+  dpkg-deb -x "$work/cross/tribonacci_${version}_arm64.deb" "$work/cross/unpacked"
+  described=$(file -b "$work/cross/unpacked/usr/bin/tribonacci")
+  [[ $described == *"ARM aarch64"* && $described == *"dynamically linked"* ]] ||
+    die "the arm64 cross build's program is not a dynamic arm64 one: $described"
+  echo "debian ($release): sbuild --host=arm64 cross-builds it, linked dynamically"
+}
 
+mkdir "$work/debs"
+[ ${#debs[@]} -eq 0 ] || cp "${debs[@]}" "$work/debs/"  # autopkgtest links them: copies of ours
+tarball=$(system_tarball "$release")
+dpkg-source -x "$dsc" "$work/source" >/dev/null 2>&1
+version=$(dpkg-parsechangelog -l "$work/source/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
 source_again
-autopkgtested "$work/policy/tribonacci_${version}_$arch.deb"
-for deb in "$work"/debs/*.deb; do
-  [ "$(dpkg-deb -f "$deb" Architecture)" != "$arch" ] || autopkgtested "$deb"
-done
-[ ${#debs[@]} -eq 0 ] || other_lintian
+# Side by side: most of their time is apt's and dpkg's, in systems of their own.
+logs=$work
+beside policy-checks policy_checks
+beside routine-edits routine_edits
+# sbuild's cross resolver runs this machine's apt solver, which takes no other release's.
+[ "$release" != "$(. /etc/os-release && echo "$VERSION_CODENAME")" ] || beside cross-build cross_build
+[ ${#debs[@]} -eq 0 ] || beside other-lintian other_lintian
+collect || die "${dsc##*/} fails"
 echo "debian ($release): ${dsc##*/} passes"

@@ -340,6 +340,7 @@ finish() {
 }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package.XXXXXX")
+export TMPDIR=$work  # lintian leaves files in it
 trap 'echo "package: line $LINENO: $BASH_COMMAND fails" >&2' ERR
 trap finish EXIT
 end_with_signals

@@ -7,7 +7,7 @@
 #     release: a user of its own there, with umask 077, on one CPU, in a locale whose order
 #     differs from C's, with no git and no SOURCE_DATE_EPOCH, in a folder whose path holds a
 #     space;
-#   - twice by reprotest, here, under a varied environment, build path, umask, time zone,
+#   - twice by reprotest, here, beside it, under a varied environment, build path, umask, time zone,
 #     locale, time, home, kernel, CPUs and address randomization (file order aside, which it
 #     varies with a FUSE mount).
 #
@@ -93,5 +93,8 @@ version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-rebuild.XXXXXX")
 trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "rebuild: logs in $work" >&2; fi' EXIT
 end_with_signals
-rebuilt_elsewhere "$dist/tribonacci-$version.tar.gz"
-rebuilt_by_reprotest "$dist/tribonacci-$version.tar.gz"
+# Side by side: one waits mostly on apt, the other on the processor.
+logs=$work
+beside by-another-builder rebuilt_elsewhere "$dist/tribonacci-$version.tar.gz"
+beside by-reprotest rebuilt_by_reprotest "$dist/tribonacci-$version.tar.gz"
+collect

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks a signed release folder DIR as its downloaders use it, in fresh Debian 12 and 13
-# systems (scripts/systems.sh), one after the other, each running scripts/check-downloaded.sh
+# systems (scripts/systems.sh) side by side, each running scripts/check-downloaded.sh
 # on copies of DIR and of the repository states made here:
 #   r1     DIR's apt repository, as published
 #   r2     r1 with the next version published into it (built here by scripts/release.sh from
@@ -91,11 +91,11 @@ else
   echo "signed: no TRIBONACCI_SIGNING_KEY, the key that signed $dist: the upgrade is not tried"
 fi
 
+logs=$work
 for release in bookworm trixie; do
-  in_fresh_system "$release" --include ca-certificates,man-db,python3 \
+  beside "downloader-$release" in_fresh_system "$release" --include ca-certificates,man-db,python3 \
     --in "$dist" /srv/release --in "$work/repos" /srv/repos --in "$PWD/scripts" /srv/scripts -- \
-    /srv/scripts/check-downloaded.sh "$version" "$newer" >"$work/$release.log" 2>&1 ||
-    { cat "$work/$release.log"; die "a downloader's steps fail on Debian $release"; }
-  grep '^downloaded' "$work/$release.log"
+    /srv/scripts/check-downloaded.sh "$version" "$newer"
 done
+collect || die "a downloader's steps fail"
 echo "signed: $dist verifies, installs from its apt repository, upgrades, and refuses another key"

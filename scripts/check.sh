@@ -157,8 +157,8 @@ leg_scripts() {
 }
 
 leg_package() {
-  local dist=${1:-} run fingerprint
-  run=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package-leg.XXXXXX")
+  local dist=${1:-} fingerprint
+  run=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package-leg.XXXXXX")  # the exit trap's too
   logs=$run
   trap 'status=$?; [ ! -d "$run/keys" ] || remove_throwaway_key "$run/keys"
     if [ "$status" -eq 0 ]; then rm -rf "$run"; else rm -rf "$run/dist"; echo "package: logs in $run" >&2; fi' EXIT

@@ -41,7 +41,7 @@ legs='set -euo pipefail
   scripts/check.sh lint
   scripts/check.sh arm64'
 logs=$work
-beside legs in_fresh_system "$other" --include ca-certificates --in "$work/tribonacci" \
+beside legs in_fresh_system "$other" --include ca-certificates,git --in "$work/tribonacci" \
   /src/tribonacci -- bash -c "$legs"
 beside debian bash -c 'cd "$1" && scripts/release.sh --source "$2/source" &&
   cd "$3" && scripts/check-debian.sh --release "$4" "$2"/source/tribonacci_*.dsc' _ \
