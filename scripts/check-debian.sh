@@ -127,29 +127,6 @@ other_lintian() {
     "${debs[*]##*/}"
 }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-debian.XXXXXX")
-trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "debian ($release): logs in $work" >&2; fi' EXIT
-end_with_signals
-# An initial upload closes its ITP bug, which the maintainer who takes the package files.
-cat >"$work/sbuild.conf" <<'EOF'
-$chroot_mode = 'unshare';
-$run_lintian = 1;
-$lintian_require_success = 1;
-$lintian_opts = ['--pedantic', '--fail-on', 'error,warning', '--suppress-tags',
-  'initial-upload-closes-no-bugs'];
-$run_piuparts = 0;
-$run_autopkgtest = 0;
-$apt_upgrade = 0;
-$apt_distupgrade = 0;
-1;
-EOF
-mkdir "$work/debs"
-[ ${#debs[@]} -eq 0 ] || cp "${debs[@]}" "$work/debs/"  # autopkgtest links them: copies of ours
-tarball=$(system_tarball "$release")
-dpkg-source -x "$dsc" "$work/source" >/dev/null
-version=$(dpkg-parsechangelog -l "$work/source/debian/changelog" -S Version)
-arch=$(dpkg --print-architecture)
-
 # The Policy build, what Policy asks of its package, and debian/tests on it and on the DEBs
 # given of this machine's architecture.
 policy_checks() {
@@ -202,6 +179,22 @@ cross_build() {
   echo "debian ($release): sbuild --host=arm64 cross-builds it, linked dynamically"
 }
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-debian.XXXXXX")
+trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "debian ($release): logs in $work" >&2; fi' EXIT
+end_with_signals
+# An initial upload closes its ITP bug, which the maintainer who takes the package files.
+cat >"$work/sbuild.conf" <<'EOF'
+$chroot_mode = 'unshare';
+$run_lintian = 1;
+$lintian_require_success = 1;
+$lintian_opts = ['--pedantic', '--fail-on', 'error,warning', '--suppress-tags',
+  'initial-upload-closes-no-bugs'];
+$run_piuparts = 0;
+$run_autopkgtest = 0;
+$apt_upgrade = 0;
+$apt_distupgrade = 0;
+1;
+EOF
 mkdir "$work/debs"
 [ ${#debs[@]} -eq 0 ] || cp "${debs[@]}" "$work/debs/"  # autopkgtest links them: copies of ours
 tarball=$(system_tarball "$release")
