@@ -137,7 +137,8 @@ policy_checks() {
   echo "debian ($release): sbuild builds $version, the test suite passes, and lintian passes"
   policy_package "$work/policy/tribonacci_${version}_$arch.deb"
   autopkgtested "$work/policy/tribonacci_${version}_$arch.deb"
-  for deb in "$work"/debs/*.deb; do
+  for deb in "${debs[@]}"; do
+    deb=$work/debs/${deb##*/}
     [ "$(dpkg-deb -f "$deb" Architecture)" != "$arch" ] || autopkgtested "$deb"
   done
 }

@@ -174,7 +174,11 @@ leg_package() {
   dist=$(realpath -- "$dist")
   beside contents scripts/check-package.sh "$dist"
   beside debian scripts/check-debian.sh "$dist"/tribonacci_*.dsc "$dist"/tribonacci_*_*.deb
-  beside signed scripts/check-signed-release.sh "$dist"
+  if [ -f "$dist/SHA256SUMS.asc" ]; then
+    beside signed scripts/check-signed-release.sh "$dist"
+  else
+    echo "package: $dist is unsigned: no downloader's checks of its signature and repository"
+  fi
   beside rebuild env -u TRIBONACCI_SIGNING_KEY -u GNUPGHOME scripts/check-rebuild.sh "$dist"
   collect
 }
