@@ -12,6 +12,10 @@ make_throwaway_key() {
   local log listed
   mkdir -m 700 "$1"
   gpg-agent --homedir "$1" --no-detach --daemon >/dev/null 2>&1
+  for _ in $(seq 50); do  # until its socket answers
+    GNUPGHOME=$1 gpg-connect-agent --no-autostart /bye >/dev/null 2>&1 && break
+    sleep 0.1
+  done
   log=$(GNUPGHOME=$1 gpg --batch --quiet --no-autostart --passphrase '' --quick-gen-key "$2" \
     ed25519 sign never 2>&1) || { printf '%s\n' "$log" >&2; return 1; }
   listed=$(GNUPGHOME=$1 gpg --batch --quiet --no-auto-check-trustdb --with-colons --list-secret-keys)
