@@ -7,9 +7,10 @@
 #     it (sbuild runs lintian, and fails the build on an error or warning): the program
 #     linked dynamically, Depends filled in, a -dbgsym package, the test suite run and
 #     passed, no Built-Using, no lintian override, debian/copyright as its copyright file;
-#   - what Debian does to a package without its maintainer builds with its tests: a binNMU,
-#     made as the buildds make one (sbuild --binNMU), and another Maintainer (lintian aside),
-#     with DEB_BUILD_OPTIONS=nostrip keeping the program's symbols;
+#   - what Debian does to a package without its maintainer builds with its tests: another
+#     Maintainer (lintian aside), with DEB_BUILD_OPTIONS=nostrip keeping the program's
+#     symbols, and, in this machine's release, a binNMU, made as the buildds make one
+#     (sbuild --binNMU);
 #   - sbuild --host=arm64 cross-builds it (the cross and nocheck profiles) for arm64, in this
 #     machine's release;
 #   - dpkg-source makes it again from a tree where upstream's builds have been: debian/
@@ -143,15 +144,17 @@ policy_checks() {
   done
 }
 
-# A binNMU, as the buildds make one, and a build with another Maintainer and nostrip: each
-# passes its tests.
+# A binNMU, as the buildds make one (unless $1 says no-binnmu), and a build with another
+# Maintainer and nostrip: each passes its tests.
 routine_edits() {
-  local log
+  local log edits=
   # Without lintian: what they change is no fault of the package's.
-  log=$(build binnmu "$dsc" --binNMU=1 --make-binNMU="Rebuild against the current toolchain." \
-    --maintainer="$arch Build Daemon <buildd_$arch@buildd.debian.org>" --no-run-lintian)
-  tested "$log"
-  [ -f "$work/binnmu/tribonacci_${version}+b1_$arch.deb" ] || die "the binNMU made no ${version}+b1"
+  if [ "${1:-}" != no-binnmu ]; then
+    log=$(build binnmu "$dsc" --binNMU=1 --make-binNMU="Rebuild against the current toolchain." \
+      --maintainer="$arch Build Daemon <buildd_$arch@buildd.debian.org>" --no-run-lintian)
+    tested "$log"
+    [ -f "$work/binnmu/tribonacci_${version}+b1_$arch.deb" ] || die "the binNMU made no ${version}+b1"
+  fi
   mkdir "$work/maintainer-source"
   cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/maintainer-source/"
   cp -r "$work/source" "$work/maintainer-source/tree"
@@ -165,7 +168,8 @@ routine_edits() {
     "A Debian Developer <developer@debian.org>" ] ||
     die "the build with another Maintainer does not name it"
   symbols_kept "$work/maintainer/tribonacci_${version}_$arch.deb"
-  echo "debian ($release): a binNMU and another Maintainer build and pass their tests;" \
+  [ "${1:-}" = no-binnmu ] || edits="a binNMU and another Maintainer build"
+  echo "debian ($release): ${edits:-another Maintainer builds} and passes its tests;" \
     "nostrip keeps the program's symbols"
 }
 
@@ -206,9 +210,14 @@ source_again
 # Side by side: most of their time is apt's and dpkg's, in systems of their own.
 logs=$work
 beside policy-checks policy_checks
-beside routine-edits routine_edits
-# sbuild's cross resolver runs this machine's apt solver, which takes no other release's.
-[ "$release" != "$(. /etc/os-release && echo "$VERSION_CODENAME")" ] || beside cross-build cross_build
+# The binNMU and the cross build in this machine's release alone: sbuild's cross resolver runs
+# this machine's apt solver, which takes no other release's; what a binNMU does is the same.
+if [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ]; then
+  beside routine-edits routine_edits
+  beside cross-build cross_build
+else
+  beside routine-edits routine_edits no-binnmu
+fi
 [ ${#debs[@]} -eq 0 ] || beside other-lintian other_lintian
 collect || die "${dsc##*/} fails"
 echo "debian ($release): ${dsc##*/} passes"

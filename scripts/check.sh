@@ -6,7 +6,7 @@
 #                                release folder to check, made afresh without one)
 #   scripts/check.sh all         every leg in order, each one's time printed, then a table of
 #                                each leg's status and seconds; it stops at the first failure
-#                                (the other release runs beside the last legs, its output
+#                                (the other release runs beside the other legs, its output
 #                                shown in its turn)
 #
 # Each configuration is a preset of CMakePresets.json, built in build-<preset>/; there is a
@@ -196,22 +196,20 @@ run_leg() {
 }
 
 # Runs every leg in order, each in a process of its own, printing its time; then the table.
-# The other release, which waits mostly on its own apt, runs beside the scripts' tests and
-# the package leg, its output shown in its turn.
+# The other release, which waits mostly on apt and dpkg in systems of its own, runs beside
+# all the others from the start, its output shown in its turn.
 run_all() {
   local leg start status=0 summary=() failed='' other_start=''
   logs=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-check.XXXXXX")
   trap 'rm -rf "$logs"' EXIT
   end_with_signals
+  beside other-release "$self" other-release
+  other_start=$SECONDS
   for leg in "${legs[@]}"; do
-    # Once started, the other release is waited for and judged, whatever failed before it.
-    if [ -n "$failed" ] && { [ "$leg" != other-release ] || [ -z "$other_start" ]; }; then
+    # The other release, started first, is waited for and judged whatever failed before it.
+    if [ -n "$failed" ] && [ "$leg" != other-release ]; then
       summary+=("$leg" "not run" -)
       continue
-    fi
-    if [ "$leg" = scripts ]; then
-      beside other-release "$self" other-release
-      other_start=$SECONDS
     fi
     echo "== $leg: ${does[$leg]}"
     start=$SECONDS

@@ -27,15 +27,20 @@ install() {
 
 # Gives root a range of 65536 ids in /etc/subuid and /etc/subgid, past every range there, when
 # it has none in either, as useradd gives an ordinary user: sbuild, autopkgtest and mmdebstrap
-# map a system's users to it.
+# map a system's users to it. Its line goes first, where the --map-auto of Debian 12's
+# unshare (autopkgtest's unshare backend) looks for root's.
 give_root_a_range() {
-  local start
+  local start file
   if grep -q '^root:' /etc/subuid 2>/dev/null && grep -q '^root:' /etc/subgid 2>/dev/null; then
     return
   fi
   start=$(cat /etc/subuid /etc/subgid 2>/dev/null |
     awk -F: '$2 + $3 > end { end = $2 + $3 } END { print (end > 100000 ? end : 100000) }')
-  usermod --add-subuids "$start-$((start + 65535))" --add-subgids "$start-$((start + 65535))" root
+  for file in /etc/subuid /etc/subgid; do
+    { echo "root:$start:65536"; grep -v '^root:' "$file" 2>/dev/null || true; } >"$file.new"
+    chmod 644 "$file.new"
+    mv "$file.new" "$file"
+  done
   echo "install-deps: gave root the ids $start to $((start + 65535)) in /etc/subuid and" \
     "/etc/subgid, for the systems the legs make in user namespaces"
 }
