@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Publishes .debs into a flat apt repository, by apt-ftparchive (apt-utils): copies them into
-# REPO (made if new), then writes its indices from every .deb it holds, earlier releases' too,
-# so that apt upgrade takes a user from one version to the next: Packages and Packages.gz in
-# name order, and Release, dated SOURCE_DATE_EPOCH, so that all of them rebuild byte for byte.
-# With TRIBONACCI_SIGNING_KEY (a key's fingerprint, in the caller's GNUPGHOME) it signs
-# Release, as InRelease and Release.gpg; without, it signs nothing and says so. A .deb once
-# published never changes: one of the same name but other bytes is refused.
+# Publishes .debs into the apt repository REPO with reprepro, Debian's repository tool, and
+# signs it: one suite, dists/stable/ (Suite and Codename stable, component main, the release's
+# architectures), its packages in pool/, and reprepro's own state in conf/ and db/ beside
+# them. REPO is made when new; an existing one must be a repository this script made.
+#   - A package, version and architecture once published is never replaced: reprepro refuses
+#     other bytes for one, whatever the file's name (and the repository stays as it was); the
+#     same bytes again change nothing. A newer version takes an older one's place in the
+#     suite (reprepro keeps one version of a package there).
+#   - Release is dated at its publication, and valid for 30 days (Valid-Until): a mirror that
+#     stops following the repository is refused by apt after that. Run this script without
+#     a DEB to sign the repository again, with a new date, before then.
+#   - The signatures (InRelease, Release.gpg) are scripts/sign.sh's: the key of the
+#     fingerprint TRIBONACCI_SIGNING_KEY, in the caller's GNUPGHOME, over SHA-512, verified.
+#   - The new state is made in a copy beside REPO and put in REPO's place only when it is
+#     whole, signed and verified, and dated after the one it replaces, by the key that signed
+#     that: a failed, unsigned or interrupted publication leaves REPO as it was. No key, no
+#     publication.
 #
-#   SOURCE_DATE_EPOCH=... [TRIBONACCI_SIGNING_KEY=...] scripts/apt-repository.sh REPO DEB...
+#   TRIBONACCI_SIGNING_KEY=FPR scripts/apt-repository.sh REPO [DEB...]
 #
 # Users add it as a deb822 source (README.md): Types: deb, URIs: <where REPO is served>,
-# Suites: ./, Signed-By: <the key>.
+# Suites: stable, Components: main, Signed-By: the keyring of tribonacci-archive-keyring.
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 export LC_ALL=C
+scripts=$(cd "$(dirname "$0")" && pwd)
+source "$scripts/targets.sh"
+source "$scripts/beside.sh"
 
 # Stops with a message.
 die() {
@@ -23,45 +36,92 @@ die() {
   exit 1
 }
 
-[ $# -ge 2 ] || { echo "usage: $0 REPO DEB..." >&2; exit 2; }
-[[ ${SOURCE_DATE_EPOCH:-} =~ ^[0-9]+$ ]] || die "SOURCE_DATE_EPOCH names no time for Release's date"
-repo=$1
-shift
-if [ -e "$repo" ]; then
-  [ -d "$repo" ] && [ ! -L "$repo" ] || die "$repo is not a folder"
+# Prints the time, in seconds, that field $2 of the Release file $1 gives.
+release_time() {
+  date -u -d "$(sed -n "s/^$2: //p" "$1")" +%s
+}
+
+# Fails unless folder $1, which exists, is a repository of this script's: reprepro's conf/ and
+# db/, and dists/ and pool/ of the suite stable of tribonacci's.
+is_repository() {
+  local entry
+  [ -d "$1" ] && [ ! -L "$1" ] || die "$1 is not a folder"
+  [ -n "$(ls -A "$1")" ] || return 0
   while IFS= read -r -d '' entry; do
     case "${entry##*/}" in
-      Packages | Packages.gz | Release | InRelease | Release.gpg | Release.new | *.deb) ;;
-      *) die "refusing to publish into $repo: it holds ${entry##*/}, which no repository of" \
-        "this script's does; name a new folder, or a repository this script made" ;;
+      conf | db | dists | pool) ;;
+      *) die "refusing to publish into $1: it holds ${entry##*/}, which no repository of this" \
+        "script's does; name a new folder, or a repository this script made" ;;
     esac
-  done < <(find "$repo" -mindepth 1 -maxdepth 1 -print0)
-fi
-mkdir -p "$repo"
-for deb in "$@"; do
-  published=$repo/${deb##*/}
-  [ ! -e "$published" ] || cmp -s "$deb" "$published" ||
-    die "$published is published already, with other bytes: a published .deb never changes"
-  cp "$deb" "$published"
-done
+  done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
+  grep -qx 'Origin: tribonacci' "$1/dists/stable/Release" 2>/dev/null ||
+    die "refusing to publish into $1: it has no dists/stable/Release of tribonacci's"
+}
 
-cd "$repo"
-rm -f Packages Packages.gz Release InRelease Release.gpg
-mapfile -t debs < <(find . -maxdepth 1 -name '*.deb' -printf '%P\n' | sort)
-for deb in "${debs[@]}"; do apt-ftparchive packages "$deb"; done >Packages
-gzip -9n <Packages >Packages.gz
-architectures=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Architecture; done | sort -u | paste -sd " ")
-apt-ftparchive -o APT::FTPArchive::Release::Origin=tribonacci \
-  -o APT::FTPArchive::Release::Label=tribonacci \
-  -o APT::FTPArchive::Release::Architectures="$architectures" \
-  -o APT::FTPArchive::Release::Date="$(date -u -R -d "@$SOURCE_DATE_EPOCH")" \
-  release . >Release.new
-mv Release.new Release
-if [ -z "${TRIBONACCI_SIGNING_KEY:-}" ]; then
-  echo "apt-repository: $repo is not signed: TRIBONACCI_SIGNING_KEY names no key"
-  exit 0
+# Writes reprepro's conf/distributions into repository $1: the one suite, and the hook that
+# signs it.
+configure() {
+  mkdir -p "$1/conf"
+  cat >"$1/conf/distributions" <<CONF
+Origin: tribonacci
+Label: tribonacci
+Suite: stable
+Codename: stable
+Architectures: $(targets_shipping deb | paste -sd ' ')
+Components: main
+Description: tribonacci's release packages and its archive keyring
+ValidFor: 30d
+SignWith: ! $scripts/sign.sh
+CONF
+}
+
+# Removes what a publication that did not finish made: its new state, and REPO when it made it.
+finish() {
+  local status=$?
+  [ -z "${new:-}" ] || rm -rf "$new" "$new.key"
+  if [ "$status" -ne 0 ] && $made; then rmdir "$repo" 2>/dev/null || true; fi
+}
+
+[ $# -ge 1 ] && [[ $1 != -* ]] ||
+  { echo "usage: TRIBONACCI_SIGNING_KEY=FPR $0 REPO [DEB...]" >&2; exit 2; }
+repo=$(realpath -m -s -- "$1")
+shift
+key=${TRIBONACCI_SIGNING_KEY:-}
+[[ ${key// /} =~ ^[0-9A-Fa-f]{40}$ ]] ||
+  die "no publication without the release key: TRIBONACCI_SIGNING_KEY is no key's 40-hex" \
+    "fingerprint"
+debs=()
+for deb in "$@"; do debs+=("$(realpath -- "$deb")"); done
+made=false
+if [ -e "$repo" ]; then is_repository "$repo"; else mkdir -p "$repo" && made=true; fi
+# Held until the new state is in place: a second publication into REPO is refused meanwhile.
+exec {lock}<"$repo"
+flock -n "$lock" || die "another publication is writing into $repo"
+trap finish EXIT
+end_with_signals
+new=$(mktemp -d "$(dirname "$repo")/.${repo##*/}.new.XXXXXX")
+cp -a "$repo/." "$new/"
+configure "$new"
+for deb in "${debs[@]}"; do
+  reprepro --basedir "$new" --export=silent-never includedeb stable "$deb" >/dev/null ||
+    die "$deb is refused: $repo is left as it was"
+done
+reprepro --basedir "$new" export stable >/dev/null ||
+  die "the indices or their signature fail: $repo is left as it was"
+[ "$(release_time "$new/dists/stable/Release" Valid-Until)" -gt "$(date +%s)" ] ||
+  die "the new Release is valid until no later than now"
+if [ -f "$repo/dists/stable/Release" ]; then
+  [ "$(release_time "$new/dists/stable/Release" Date)" -gt \
+    "$(release_time "$repo/dists/stable/Release" Date)" ] ||
+    die "the new Release is dated no later than the one it replaces: is this machine's clock right?"
+  # Its users' apt takes only the key that signed it so far: another is a rotation, not this.
+  gpg --batch --quiet --export --export-options export-minimal "${key// /}!" >"$new.key"
+  gpgv --keyring "$new.key" "$repo/dists/stable/InRelease" >/dev/null 2>&1 ||
+    die "$repo is signed by another key than ${key// /}, which its users' apt would refuse"
 fi
-gpg --batch --yes --local-user "$TRIBONACCI_SIGNING_KEY" --clearsign --output InRelease Release
-gpg --batch --yes --local-user "$TRIBONACCI_SIGNING_KEY" --armor --detach-sign \
-  --output Release.gpg Release
-echo "apt-repository: $repo holds ${#debs[@]} packages, signed by $TRIBONACCI_SIGNING_KEY"
+rm -f "$new.key"
+put_in_place "$new" "$repo"
+listed=$(reprepro --basedir "$repo" list stable)
+listed=$(cut -d' ' -f2- <<<"$listed" | sort -u | paste -sd ,)
+echo "apt-repository: $repo: dists/stable holds $listed, signed by ${key// /}, valid until" \
+  "$(sed -n 's/^Valid-Until: //p' "$repo/dists/stable/Release")"

@@ -1,4 +1,5 @@
-# Sourced by the scripts of the legs: how their work ends, and how work runs side by side.
+# Sourced by the scripts of the legs: how their work ends, how work runs side by side, and how
+# finished work takes the place of the earlier.
 # Nothing a leg starts leaves the process group it was started in (no setsid, no daemon), so
 # that a KILL of that group, as a terminal or a CI runner sends, ends all of it, processes in
 # sbuild's and mmdebstrap's namespaces included. The first of these scripts in the group
@@ -10,6 +11,9 @@
 #                                $logs/NAME.log ($logs: a folder of the caller's)
 #   collect                      waits for each COMMAND in the order started, prints its log,
 #                                and fails, naming those that failed, if any did
+#   put_in_place NEW DIR         renames folder NEW to DIR (on one file system), DIR moved
+#                                aside first and removed after, signals held off between the
+#                                two renames: a run's finished work, whole or not at all
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -50,4 +54,14 @@ collect() {
   beside_names=()
   beside_pids=()
   [ ${#failing[@]} -eq 0 ] || { echo "these fail: ${failing[*]}" >&2; return 1; }
+}
+
+put_in_place() {
+  local earlier
+  earlier=$(mktemp -d "$(dirname "$2")/.${2##*/}.earlier.XXXXXX")
+  trap '' INT TERM HUP
+  mv -T "$2" "$earlier/folder"
+  mv -T "$1" "$2"
+  end_with_signals
+  rm -rf "$earlier"
 }

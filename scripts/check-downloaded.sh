@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
 # Run as root in a fresh Debian system by scripts/check-signed-release.sh: does what a user of
-# this Debian release does with a signed release, as README says. The release is in
-# /srv/release, and the repository states in /srv/repos (r1, as published; r2, with NEWER
-# published into it, where the caller could make it; other, signed by another key), which it
-# serves itself over HTTP on 127.0.0.1, one at a time at the same address, as a mirror would.
-#   1. Verifies SHA256SUMS.asc with the release's key, by sqv where the system has it (Debian
-#      13) and by gpgv where it has that (Debian 12), then the checksums with sha256sum -c;
-#      a SHA256SUMS with one byte changed must fail to verify.
-#   2. Adds the repository as a deb822 source with Signed-By, installs tribonacci from it,
-#      runs it (VERSION) and renders its manual page without a warning.
-#   3. Serves r2 at that address instead: apt-get upgrade brings NEWER.
-#   4. Adds the repository signed by another key with the same Signed-By: apt refuses it.
-#   5. Removes tribonacci, which leaves no file of it; on Debian 12, installs, runs and removes
+# this Debian release does with a signed release, step by step as README says, against the
+# release key's published fingerprint FPR. The release is in /srv/release and the repository
+# states in /srv/repos (see check-signed-release.sh), which it serves itself over HTTP on
+# 127.0.0.1, the live repository one state at a time at the same address, as a mirror would.
+#   1. Installs ca-certificates and curl, and fetches the checksums, their signature, the key
+#      and the packages with curl.
+#   2. Checks the signature by the key of FPR and then the checksums, chained with &&, as
+#      README does: by sqv where the system has it (Debian 13) and by gpgv where it has that
+#      (Debian 12). SHA256SUMS with one byte changed, and SHA256SUMS signed by another key of
+#      the same user id with that key beside it, must both stop the chain.
+#   3. Installs the keyring package it fetched, adds README's apt source and pin, installs
+#      tribonacci, runs it (VERSION) and renders its manual page without a warning.
+#   4. Where r2 is: serves it; apt-get upgrade brings NEWER, and the keyring package of NEWER.
+#      Then serves r1 again, a repository from before: apt keeps what it has.
+#   5. Where expired is: apt refuses it ("is expired"), as it does a frozen mirror's.
+#   6. Adds the repository signed by another key with the same Signed-By: apt refuses it.
+#   7. Removes tribonacci, which leaves no file of it; on Debian 12, installs, runs and removes
 #      the i386 .deb by hand, as a user of a 32-bit x86 system would.
 #
-#   scripts/check-downloaded.sh VERSION NEWER
+#   scripts/check-downloaded.sh FPR VERSION NEWER
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
-set -euo pipefail
-version=$1 newer=$2
+set -Eeuo pipefail
+fingerprint=$1 version=$2 newer=$3
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-keyring=/etc/apt/keyrings/tribonacci-release-key.gpg
+keyring=/usr/share/keyrings/tribonacci-archive-keyring.gpg
 trap 'echo "downloaded ($release): line $LINENO: $BASH_COMMAND fails" >&2' ERR
 
 # Stops with a message.
@@ -30,21 +35,34 @@ die() {
   exit 1
 }
 
-# Fails unless signature $1 of file $2 verifies with the release's key (and $3 is "good"),
-# or fails to (and $3 is "bad"), by every verifier this system has; prints their names.
-verifies() {
+# Runs README's check, with verifier $1 (sqv or gpgv), in the folder of the files fetched
+# (gpgv's status read whole first, where README pipes it into grep -q, which pipefail here
+# could fail by chance).
+readme_check() {
+  local status
+  case "$1" in
+    sqv)
+      test "$(sqv --keyring tribonacci-release-key.asc SHA256SUMS.asc SHA256SUMS)" = "$fingerprint" &&
+        sha256sum -c --ignore-missing SHA256SUMS ;;
+    gpgv)
+      status=$(gpgv --status-fd 1 --keyring ./tribonacci-release-key.gpg SHA256SUMS.asc SHA256SUMS) &&
+        grep -q "^\[GNUPG:\] VALIDSIG $fingerprint " <<<"$status" &&
+        sha256sum -c --ignore-missing SHA256SUMS ;;
+  esac
+}
+
+# Fails unless README's check passes in folder $1 (and $2 is "good"), or stops before it
+# trusts anything (and $2 is "bad"), with every verifier this system has; prints their names.
+checks() {
   local tools=() tool status
   if command -v sqv >/dev/null; then tools+=(sqv); fi
   if command -v gpgv >/dev/null; then tools+=(gpgv); fi
   [ ${#tools[@]} -gt 0 ] || die "neither sqv nor gpgv is here"
   for tool in "${tools[@]}"; do
     status=0
-    case "$tool" in
-      sqv) sqv --keyring /srv/release/tribonacci-release-key.asc "$1" "$2" >/dev/null 2>&1 || status=$? ;;
-      gpgv) gpgv --keyring /srv/release/tribonacci-release-key.gpg "$1" "$2" >/dev/null 2>&1 || status=$? ;;
-    esac
-    if [ "$3" = good ] && [ "$status" -ne 0 ]; then die "$tool does not verify $2"; fi
-    if [ "$3" = bad ] && [ "$status" -eq 0 ]; then die "$tool verifies a changed $2"; fi
+    (cd "$1" && readme_check "$tool") >/tmp/check.out 2>&1 || status=$?
+    if [ "$2" = good ] && [ "$status" -ne 0 ]; then die "README's check with $tool fails: $(cat /tmp/check.out)"; fi
+    if [ "$2" = bad ] && [ "$status" -eq 0 ]; then die "README's check with $tool passes $1"; fi
   done
   echo "${tools[*]}"
 }
@@ -60,6 +78,16 @@ installed_is() {
   grep -q 'print a term of the tribonacci sequence' <<<"$shown" ||
     die "man tribonacci does not show the manual page"
   [ ! -s /tmp/man.err ] || die "man tribonacci warns: $(cat /tmp/man.err)"
+}
+
+# Fails unless apt-get update fails on the source of URL $1, saying $2.
+refused() {
+  local status=0 answer
+  printf 'Types: deb\nURIs: %s\nSuites: stable\nComponents: main\nSigned-By: %s\n' "$1" \
+    "$keyring" >/etc/apt/sources.list.d/refused.sources
+  answer=$(apt-get update 2>&1) || status=$?
+  rm /etc/apt/sources.list.d/refused.sources
+  [ "$status" -ne 0 ] && grep -qF "$2" <<<"$answer" || die "apt takes $1: $answer"
 }
 
 # Removes the package tribonacci and fails if a file of it is left.
@@ -78,7 +106,8 @@ serve() {
 }
 
 mkdir -p /srv/served
-ln -s /srv/repos/other /srv/served/other
+ln -s /srv/release /srv/served/release
+for state in attacker expired other; do ln -s "/srv/repos/$state" "/srv/served/$state"; done
 serve r1
 python3 -u -m http.server --bind 127.0.0.1 0 --directory /srv/served >/tmp/server.log 2>&1 &
 server=$!
@@ -89,46 +118,76 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$port" ] || die "the HTTP server did not start: $(cat /tmp/server.log)"
-url=http://127.0.0.1:$port/apt/
+site=http://127.0.0.1:$port
 
-# 1. The signature and the checksums.
-verifiers=$(verifies /srv/release/SHA256SUMS.asc /srv/release/SHA256SUMS good)
-(cd /srv/release && sha256sum --quiet -c --ignore-missing SHA256SUMS) || die "SHA256SUMS does not check"
-sed '1s/^0/1/; t; 1s/^./0/' /srv/release/SHA256SUMS >/tmp/SHA256SUMS  # its first byte changed
-cmp -s /srv/release/SHA256SUMS /tmp/SHA256SUMS && die "SHA256SUMS's first byte did not change"
-verifies /srv/release/SHA256SUMS.asc /tmp/SHA256SUMS bad >/dev/null
-echo "downloaded ($release): $verifiers verify SHA256SUMS.asc, and refuse SHA256SUMS with a byte changed"
+# 1. What the steps need, and the files.
+apt-get update -qq && apt-get install -y -qq --no-install-recommends ca-certificates curl >/dev/null
+mkdir -p /root/download /root/attacker
+cd /root/download
+for file in SHA256SUMS SHA256SUMS.asc tribonacci-release-key.gpg tribonacci-release-key.asc \
+  "tribonacci-archive-keyring_${version}_all.deb" "tribonacci_${version}_amd64.deb"; do
+  curl -fsSLO "$site/release/$file"
+done
 
-# 2. The repository, signed by the release's key.
-install -D -m 644 /srv/release/tribonacci-release-key.gpg "$keyring"
-printf 'Types: deb\nURIs: %s\nSuites: ./\nSigned-By: %s\n' "$url" "$keyring" \
-  >/etc/apt/sources.list.d/tribonacci.sources
+# 2. The signature by the published key, then the checksums.
+verifiers=$(checks /root/download good)
+sed '1s/^0/1/; t; 1s/^./0/' SHA256SUMS >/root/changed  # its first byte changed
+cmp -s SHA256SUMS /root/changed && die "SHA256SUMS's first byte did not change"
+mkdir /root/changed-set
+cp SHA256SUMS.asc tribonacci-release-key.* /root/changed-set/
+mv /root/changed /root/changed-set/SHA256SUMS
+checks /root/changed-set bad >/dev/null
+for file in SHA256SUMS SHA256SUMS.asc tribonacci-release-key.gpg tribonacci-release-key.asc; do
+  curl -fsSLO --output-dir /root/attacker "$site/attacker/$file"
+done
+cp "tribonacci_${version}_amd64.deb" /root/attacker/
+checks /root/attacker bad >/dev/null
+echo "downloaded ($release): $verifiers and sha256sum pass README's check, which stops at" \
+  "SHA256SUMS with a byte changed and at another key of the same user id"
+
+# 3. The keyring package, README's source and pin, and the program.
+apt-get install -y -qq "./tribonacci-archive-keyring_${version}_all.deb" >/dev/null
+printf 'Types: deb\nURIs: %s\nSuites: stable\nComponents: main\nSigned-By: %s\n' "$site/apt/" \
+  "$keyring" >/etc/apt/sources.list.d/tribonacci.sources
+printf '%s\n' 'Package: tribonacci tribonacci-archive-keyring' 'Pin: release o=tribonacci' \
+  'Pin-Priority: 500' '' 'Package: *' 'Pin: release o=tribonacci' 'Pin-Priority: 1' \
+  >/etc/apt/preferences.d/tribonacci.pref
 apt-get update -qq
 apt-get install -y -qq tribonacci >/dev/null
 installed_is "$version"
-echo "downloaded ($release): tribonacci $version installs from $url with Signed-By, runs, and" \
-  "shows its manual page"
+echo "downloaded ($release): the keyring package, then tribonacci $version from $site/apt/," \
+  "installs with README's source and pin, runs, and shows its manual page"
 
-# 3. The next version, published into the same repository.
+# 4. The next release published into the same repository, then a repository from before.
 if [ -d /srv/repos/r2 ]; then
   serve r2
   apt-get update -qq
   apt-get upgrade -y -qq >/dev/null
   installed_is "$newer"
-  echo "downloaded ($release): apt-get upgrade brings tribonacci $newer, published into it since"
+  [ "$(dpkg-query -W -f '${Version}' tribonacci-archive-keyring)" = "$newer" ] ||
+    die "apt-get upgrade did not bring the keyring package of $newer"
+  serve r1
+  apt-get update -qq >/tmp/update.out 2>&1 || true
+  listed=$(apt-cache madison tribonacci)
+  grep -qF " $newer | $site/apt stable/main" <<<"$listed" && ! grep -qF " $version | " <<<"$listed" ||
+    die "apt takes the repository from before: $listed; $(cat /tmp/update.out)"
+  installed_is "$newer"
+  serve r2
+  echo "downloaded ($release): apt-get upgrade brings tribonacci $newer and its keyring" \
+    "package; a repository from before is not taken"
 fi
 
-# 4. A repository signed by another key.
-printf 'Types: deb\nURIs: %s\nSuites: ./\nSigned-By: %s\n' "http://127.0.0.1:$port/other/" \
-  "$keyring" >/etc/apt/sources.list.d/other.sources
-status=0
-answer=$(apt-get update 2>&1) || status=$?
-[ "$status" -ne 0 ] && grep -qF "The repository 'http://127.0.0.1:$port/other ./ InRelease' is not signed" \
-  <<<"$answer" || die "apt takes a repository signed by another key: $answer"
-rm /etc/apt/sources.list.d/other.sources
+# 5. A frozen mirror's repository, its Valid-Until passed.
+if [ -d /srv/repos/expired ]; then
+  refused "$site/expired/" "is expired"
+  echo "downloaded ($release): apt refuses a repository whose Valid-Until has passed"
+fi
+
+# 6. A repository signed by another key.
+refused "$site/other/" "is not signed"
 echo "downloaded ($release): apt refuses a repository signed by another key"
 
-# 5. Removed, and the 32-bit package by hand.
+# 7. Removed, and the 32-bit package by hand.
 removed_cleanly
 if [ "$release" = bookworm ]; then
   dpkg --add-architecture i386

@@ -5,7 +5,8 @@
 #   - SHA256SUMS: it checks, and names the files in the C locale's order;
 #   - each .deb: control fields, file list, copyright file (cme), changelog, lintian
 #     --pedantic, its program for the right machine, static and hardened (readelf), and run
-#     (under qemu-user for ARM);
+#     (under qemu-user for ARM); the keyring package of a signed release: its fields, files,
+#     lintian --pedantic, and the release's key in it;
 #   - the tarballs and the zip: their files, licence and notices with the right line ends, the
 #     program run (the .exe under wine, the ARM one under qemu-user), a tarball's the very
 #     program of its machine's .deb;
@@ -205,6 +206,28 @@ check_deb_contents() {
   check_sbom "$deb" "$unpacked/usr/bin/tribonacci" "$built_using"
 }
 
+# Checks the keyring package $1 of a signed release: its fields and files, lintian's view,
+# and its keyring, which must be the release's key, byte for byte.
+check_keyring_deb() {
+  local unpacked=$work/keyring listing
+  echo "package: $1"
+  [ "$(dpkg-deb -f "$1" Package Version Architecture | tr '\n' ' ')" = \
+    "Package: tribonacci-archive-keyring Version: $version Architecture: all " ] ||
+    die "$1: wrong control fields"
+  listing=$(dpkg-deb -c "$1")
+  listing=$(awk '$6 !~ /\/$/ { print $6 }' <<<"$listing" | sort)
+  [ "$listing" = "$(printf '%s\n' ./usr/share/doc/tribonacci-archive-keyring/changelog.gz \
+    ./usr/share/doc/tribonacci-archive-keyring/copyright \
+    ./usr/share/keyrings/tribonacci-archive-keyring.gpg \
+    ./usr/share/lintian/overrides/tribonacci-archive-keyring)" ] || die "$1 holds: $listing"
+  lintian --pedantic --fail-on error,warning,info,pedantic --info "$1"
+  dpkg-deb -x "$1" "$unpacked"
+  cmp "$unpacked/usr/share/keyrings/tribonacci-archive-keyring.gpg" \
+    "$dist/tribonacci-release-key.gpg" || die "$1 does not hold the release's key"
+  cme check dpkg-copyright -file "$unpacked/usr/share/doc/tribonacci-archive-keyring/copyright" \
+    >"$work/cme.log" 2>&1 || die "cme does not accept $1's copyright file: $(cat "$work/cme.log")"
+}
+
 # Fails unless the .debs of the architectures in the arguments link the same point releases
 # of the C library and GCC's runtime as the amd64 one: the same Built-Using.
 same_runtime_as_amd64() {
@@ -355,6 +378,9 @@ for arch in "${debs[@]}"; do
   check_deb_contents "$dist/tribonacci_${version}_$arch.deb" "$arch"
 done
 same_runtime_as_amd64 "${debs[@]}"
+if [ -f "$dist/tribonacci-archive-keyring_${version}_all.deb" ]; then
+  check_keyring_deb "$dist/tribonacci-archive-keyring_${version}_all.deb"
+fi
 unpack_source "$dist/tribonacci-$version.tar.gz"
 for target in $(targets_shipping tarball); do
   for ships in ${target_ships[$target]}; do

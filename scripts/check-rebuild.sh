@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release in folder DIR again from its own source tarball, and fails unless every
-# artifact (and the apt repository's indices, where DIR has one) comes out byte for byte the
-# same, as an ordinary user:
+# artifact it can make comes out byte for byte the same, as an ordinary user (the apt
+# repository, reprepro's indices of those .debs, is signed and dated at its publication):
 #   - once by another builder, in a fresh Debian system of this machine's release
 #     (scripts/systems.sh) with what the source's own scripts/install-deps.sh installs for a
 #     release: a user of its own there, with umask 077, on one CPU, in a locale whose order
@@ -43,12 +43,13 @@ builder='set -euo pipefail
   cd "/home/builder/tribonacci rebuilt"/tribonacci-*/
   runuser -u builder -- env -u SOURCE_DATE_EPOCH HOME=/home/builder LC_ALL=en_US.UTF-8 \
     taskset -c 0 bash -c "umask 077 && scripts/release.sh" >/srv/out/release.log 2>&1
-  cp dist/SHA256SUMS dist/*.deb /srv/out/'
+  cp dist/SHA256SUMS /srv/out/'
 
-# The lines of SHA256SUMS $1 but the source tarball's and Debian's source package's: a source
-# tarball holds neither itself nor debian/, of which the source package is made.
+# The lines of SHA256SUMS $1 but those of what a rebuild from the source tarball cannot make:
+# the tarball itself, Debian's source package (of debian/, which the tarball leaves out), and
+# the keyring package (of the release key, which no rebuild holds).
 rebuilt_sums() {
-  grep -Ev " (tribonacci-$version\.tar\.gz|tribonacci_[^ ]*\.(dsc|orig\.tar\.gz|debian\.tar\.xz))$" "$1"
+  grep -Ev " (tribonacci-$version\.tar\.gz|tribonacci_[^ ]*\.(dsc|orig\.tar\.gz|debian\.tar\.xz)|tribonacci-archive-keyring_[^ ]*\.deb)$" "$1"
 }
 
 # Builds the release from source tarball $1 as another builder in a fresh system, and fails
@@ -64,15 +65,6 @@ rebuilt_elsewhere() {
     die "the release built from $1 by another builder differs from $dist"
   echo "rebuild: every artifact again from the source tarball, by another builder in a fresh" \
     "system, with umask 077 on one CPU in another locale and a folder whose path holds a space"
-  [ -d "$dist/apt" ] || return 0
-  # The apt repository's indices again, from those .debs: all of it but the signatures.
-  SOURCE_DATE_EPOCH=$(tar -xzOf "$1" --wildcards '*/cmake/commit_time.cmake' |
-    sed -n 's/^set(TRIBONACCI_COMMIT_TIME "\([0-9]*\)")$/\1/p') \
-    scripts/apt-repository.sh "$work/repository" "$work/out/"*.deb >/dev/null
-  for file in Packages Packages.gz Release; do
-    cmp "$work/repository/$file" "$dist/apt/$file" || die "the apt repository's $file differs"
-  done
-  echo "rebuild: the apt repository's Packages, Packages.gz and Release again, byte for byte"
 }
 
 # Builds the release twice from source tarball $1 with reprotest, varying all it can here

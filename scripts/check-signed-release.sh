@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Checks a signed release folder DIR as its downloaders use it, in fresh Debian 12 and 13
-# systems (scripts/systems.sh) side by side, each running scripts/check-downloaded.sh
-# on copies of DIR and of the repository states made here:
-#   r1     DIR's apt repository, as published
-#   r2     r1 with the next version published into it (built here by scripts/release.sh from
-#          DIR's source, with project(VERSION) and debian/changelog at that version, which must
-#          then say it everywhere and the earlier one nowhere), by scripts/apt-repository.sh
-#   other  r1 signed by another key
-# The next version needs the key that signed DIR (TRIBONACCI_SIGNING_KEY, in GNUPGHOME);
-# without it, the upgrade is not tried, and the script says so.
+# Checks a signed release folder DIR as its downloaders use it, as README says, in fresh
+# Debian 12 and 13 systems (scripts/systems.sh) side by side, each running
+# scripts/check-downloaded.sh on copies of DIR and of the repository states made here:
+#   r1       DIR's apt repository, as published
+#   r2       r1 with the next release published into it (built here by scripts/release.sh
+#            from DIR's source, project(VERSION) and debian/changelog at the next version,
+#            whose package must then say it everywhere and the earlier one nowhere), by
+#            scripts/apt-repository.sh
+#   expired  r1 with a Valid-Until passed, signed again by the release key: a frozen mirror
+#   other    r1 signed by another key of the same user id, and attacker/, the release's
+#            SHA256SUMS signed by it with it beside them: what a mirror's attacker serves
+# r2 and expired need the key that signed DIR (TRIBONACCI_SIGNING_KEY, in GNUPGHOME);
+# without it, the upgrade and the expired repository are not tried, and the script says so.
 #
 #   [TRIBONACCI_SIGNING_KEY=... GNUPGHOME=...] scripts/check-signed-release.sh DIR
 #
@@ -29,8 +32,8 @@ die() {
   exit 1
 }
 
-# Builds the release of version $newer, unsigned and dated now, from DIR's source tarball and
-# the debian/ of its source package, with project(VERSION) and a debian/changelog entry of
+# Builds the next release, $newer, signed and dated now, from DIR's source tarball and the
+# debian/ of its source package, with project(VERSION) and a debian/changelog entry of
 # $newer, and fails unless its amd64 .deb says $newer and nowhere $version.
 build_newer() {
   local source=$work/newer/tribonacci-$version unpacked=$work/newer/unpacked control saying
@@ -43,9 +46,8 @@ build_newer() {
     printf '\n -- %s  %s\n\n' "$(sed -n 's/^Maintainer: //p' "$source/debian/control")" "$(date -R)"
     cat "$source/debian/changelog"; } >"$work/changelog"
   mv "$work/changelog" "$source/debian/changelog"
-  (cd "$source" && env -u TRIBONACCI_SIGNING_KEY SOURCE_DATE_EPOCH="$(date +%s)" \
-    scripts/release.sh "$work/newer/dist") >"$work/newer.log" 2>&1 ||
-    die "the newer version does not build: see $work/newer.log"
+  (cd "$source" && SOURCE_DATE_EPOCH="$(date +%s)" scripts/release.sh "$work/newer/dist") \
+    >"$work/newer.log" 2>&1 || die "the newer version does not build: see $work/newer.log"
   dpkg-deb -x "$work/newer/dist/tribonacci_${newer}_amd64.deb" "$unpacked"
   gunzip "$unpacked/usr/share/man/man1/tribonacci.1.gz" "$unpacked/usr/share/doc/tribonacci/changelog.gz"
   grep -q "^\.Os tribonacci $newer\$" "$unpacked/usr/share/man/man1/tribonacci.1" ||
@@ -58,44 +60,76 @@ build_newer() {
   echo "signed: the $newer release's package says $newer, and nowhere $version"
 }
 
+# Makes repository state $2 a copy of r1 whose Release was dated 40 days ago and valid until
+# 10 days ago, signed again with the key of GNUPGHOME $1's fingerprint $3.
+expired_copy() {
+  local release=$work/repos/$2/dists/stable/Release
+  cp -r "$work/repos/r1" "$work/repos/$2"
+  sed -i "s/^Date: .*/Date: $(date -u -R -d '40 days ago')/
+    s/^Valid-Until: .*/Valid-Until: $(date -u -R -d '10 days ago')/" "$release"
+  GNUPGHOME=$1 TRIBONACCI_SIGNING_KEY=$3 scripts/sign.sh "$release" "${release%/*}/InRelease" \
+    "${release%/*}/Release.gpg"
+}
+
+# Makes what an attacker who holds the mirror serves, signed by another key of the same user
+# id: repository state other, a copy of r1, and the release's checksums in attacker/, with
+# that key beside them as the release's key.
+other_copy() {
+  local release=$work/repos/other/dists/stable/Release key user
+  cp -r "$work/repos/r1" "$work/repos/other"
+  user=$(gpg --batch --quiet --show-keys --with-colons "$dist/tribonacci-release-key.gpg" |
+    awk -F: '$1 == "uid" { print $10 }')
+  key=$(make_throwaway_key "$work/other-keys" "$user")
+  GNUPGHOME=$work/other-keys TRIBONACCI_SIGNING_KEY=$key scripts/sign.sh "$release" \
+    "${release%/*}/InRelease" "${release%/*}/Release.gpg"
+  mkdir "$work/repos/attacker"
+  cp "$dist/SHA256SUMS" "$work/repos/attacker/"
+  GNUPGHOME=$work/other-keys TRIBONACCI_SIGNING_KEY=$key scripts/sign.sh \
+    "$work/repos/attacker/SHA256SUMS" "" "$work/repos/attacker/SHA256SUMS.asc"
+  GNUPGHOME=$work/other-keys gpg --batch --quiet --export "$key" \
+    >"$work/repos/attacker/tribonacci-release-key.gpg"
+  GNUPGHOME=$work/other-keys gpg --batch --quiet --armor --export "$key" \
+    >"$work/repos/attacker/tribonacci-release-key.asc"
+}
+
 # Ends the other key's agent, and removes the work folder, which is kept after a failure.
 finish() {
   local status=$?
-  [ -z "${other_keys:-}" ] || remove_throwaway_key "$other_keys"
+  [ ! -d "${work:-}/other-keys" ] || remove_throwaway_key "$work/other-keys"
   if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "signed: logs in $work" >&2; fi
 }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-signed.XXXXXX")
 trap finish EXIT
 end_with_signals
-for file in SHA256SUMS.asc tribonacci-release-key.asc tribonacci-release-key.gpg apt/InRelease; do
+for file in SHA256SUMS.asc tribonacci-release-key.asc tribonacci-release-key.gpg \
+  apt/dists/stable/InRelease; do
   [ -f "$dist/$file" ] || die "$dist has no $file: is it a signed release?"
 done
 version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
 newer=${version%.*}.$((${version##*.} + 1))  # the version published after it
+listed=$(gpg --batch --quiet --show-keys --with-colons "$dist/tribonacci-release-key.gpg")
+fingerprint=$(awk -F: '$1 == "fpr" { print $10; exit }' <<<"$listed")
 
 mkdir -p "$work/repos"
 cp -r "$dist/apt" "$work/repos/r1"
-cp -r "$dist/apt" "$work/repos/other"
-other_keys=$work/other-keys
-make_throwaway_key "$other_keys" 'another key <other@invalid>' >/dev/null
-(cd "$work/repos/other" && GNUPGHOME=$other_keys gpg --batch --yes --clearsign \
-  --output InRelease Release && GNUPGHOME=$other_keys gpg --batch --yes --armor \
-  --detach-sign --output Release.gpg Release) 2>/dev/null
+other_copy
 if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   build_newer
   cp -r "$dist/apt" "$work/repos/r2"
-  SOURCE_DATE_EPOCH=$(date +%s) scripts/apt-repository.sh "$work/repos/r2" \
-    "$work/newer/dist/tribonacci_${newer}_amd64.deb" >/dev/null
+  scripts/apt-repository.sh "$work/repos/r2" "$work/newer/dist/"*.deb
+  expired_copy "${GNUPGHOME:-$HOME/.gnupg}" expired "$TRIBONACCI_SIGNING_KEY"
 else
-  echo "signed: no TRIBONACCI_SIGNING_KEY, the key that signed $dist: the upgrade is not tried"
+  echo "signed: no TRIBONACCI_SIGNING_KEY, the key that signed $dist: the upgrade and the" \
+    "expired repository are not tried"
 fi
 
 logs=$work
 for release in bookworm trixie; do
-  beside "downloader-$release" in_fresh_system "$release" --include ca-certificates,man-db,python3 \
+  beside "downloader-$release" in_fresh_system "$release" --include python3,man-db \
     --in "$dist" /srv/release --in "$work/repos" /srv/repos --in "$PWD/scripts" /srv/scripts -- \
-    /srv/scripts/check-downloaded.sh "$version" "$newer"
+    /srv/scripts/check-downloaded.sh "$fingerprint" "$version" "$newer"
 done
 collect || die "a downloader's steps fail"
-echo "signed: $dist verifies, installs from its apt repository, upgrades, and refuses another key"
+echo "signed: $dist verifies with the key $fingerprint, installs from its apt repository," \
+  "upgrades, and refuses another key, an expired repository and a repository from before"

@@ -39,7 +39,7 @@ declare -A does=(
   [fuzz]="the reader's libFuzzer target, for ARG seconds (60)"
   [valgrind]="memcheck, leaks included, of the program and the unit tests, on the dynamic build"
   [mutants]="mutation testing: does a test see each one-line fault of src/*.cpp?"
-  [scripts]="the tests of the scripts: a release's care for its folder, the pipes lint"
+  [scripts]="the tests of the scripts: a release's care for its folder and key, the repository's publication, the pipes lint"
   [package]="a release (ARG, or one made and signed afresh), used as a user would, built by Debian's tools, rebuilt from its source"
   [other-release]="the other Debian release, 12 or 13, in a fresh system: build, tests, lint, arm64, and Debian's build"
 )
@@ -154,10 +154,11 @@ leg_target() {
 leg_scripts() {
   tests/scripts/lint_pipes_test.sh
   tests/scripts/release_test.sh
+  tests/scripts/apt_repository_test.sh
 }
 
 leg_package() {
-  local dist=${1:-} fingerprint
+  local dist=${1:-} fingerprint debs
   run=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package-leg.XXXXXX")  # the exit trap's too
   logs=$run
   trap 'status=$?; [ ! -d "$run/keys" ] || remove_throwaway_key "$run/keys"
@@ -173,7 +174,8 @@ leg_package() {
   fi
   dist=$(realpath -- "$dist")
   beside contents scripts/check-package.sh "$dist"
-  beside debian scripts/check-debian.sh "$dist"/tribonacci_*.dsc "$dist"/tribonacci_*_*.deb
+  mapfile -t debs < <(find "$dist" -maxdepth 1 -name 'tribonacci*.deb' | sort)
+  beside debian scripts/check-debian.sh "$dist"/tribonacci_*.dsc "${debs[@]}"
   if [ -f "$dist/SHA256SUMS.asc" ]; then
     beside signed scripts/check-signed-release.sh "$dist"
   else

@@ -18,12 +18,17 @@
 #      checkout), which leaves debian/ out; and Debian's source package of it, by dpkg-source:
 #      tribonacci_<version>.orig.tar.gz (the same bytes), tribonacci_<debian version>.dsc and
 #      .debian.tar.xz, the commit's debian/
-#   5. SHA256SUMS
-#   6. with TRIBONACCI_SIGNING_KEY, a key's fingerprint in the caller's GNUPGHOME (gpg): its
-#      detached signature SHA256SUMS.asc, verified at once, the public key beside it as
-#      tribonacci-release-key.asc (armoured) and .gpg, and apt/, an apt repository of the
-#      .debs signed by it (scripts/apt-repository.sh); without, the script says the release
-#      is unsigned. No key material but the public key is written anywhere.
+#   5. with TRIBONACCI_SIGNING_KEY, the release key's full fingerprint (in the caller's
+#      GNUPGHOME, for gpg; README's "Release key:" when README publishes one): that key
+#      alone, exported minimal, and the keyring package that holds it,
+#        tribonacci-archive-keyring_<version>_all.deb   dpkg-deb
+#   6. SHA256SUMS
+#   7. with the key: SHA256SUMS.asc, its detached SHA-512 signature, and the key beside it as
+#      tribonacci-release-key.asc (armoured) and .gpg, each checked to hold that one key;
+#      and apt/, the apt repository of the .debs (scripts/apt-repository.sh, reprepro),
+#      every signature verified at once (scripts/sign.sh). Without, the script says the
+#      release is unsigned. No key material but the public key is written anywhere.
+#   8. the finished set put in DIR's place
 #
 # A tarball and the .deb of its machine hold the very same program. Two runs of one commit
 # give the same bytes, from a checkout or from its source tarball, whoever runs them with
@@ -36,8 +41,8 @@
 # failure), makes the new set in a folder of its own beside DIR, and only when all of it is
 # made puts that in DIR's place, the earlier set then removed: a failed or interrupted run
 # leaves DIR as it was. It holds a lock on DIR from start to end, so that a second release
-# into DIR is refused meanwhile. --source makes the source release alone (steps 1, 2, 4
-# and 5, unsigned); --check checks the facts of step 2 alone, in the tree as it is (the lint
+# into DIR is refused meanwhile. --source makes the source release alone (steps 1, 2, 4,
+# 6 and 8, unsigned); --check checks the facts of step 2 alone, in the tree as it is (the lint
 # leg).
 #
 #   scripts/release.sh [--allow-dirty] [--source] [DIR]
@@ -52,16 +57,8 @@ export LC_ALL=C  # one order of the files in SHA256SUMS, whatever the builder's 
 is_output() {
   case "$1" in
     SHA256SUMS | SHA256SUMS.asc | tribonacci-release-key.asc | tribonacci-release-key.gpg) ;;
-    tribonacci_*.deb | tribonacci-*.tar.gz | tribonacci-*.zip | *.cdx.json) ;;
-    tribonacci_*.dsc | tribonacci_*.orig.tar.gz | tribonacci_*.debian.tar.xz) ;;
-    *) return 1 ;;
-  esac
-}
-
-# True for the name of a file this script writes into DIR/apt/.
-is_repository_output() {
-  case "$1" in
-    Packages | Packages.gz | Release | InRelease | Release.gpg | tribonacci_*.deb) ;;
+    tribonacci_*.deb | tribonacci-archive-keyring_*.deb | tribonacci-*.tar.gz) ;;
+    tribonacci-*.zip | *.cdx.json | tribonacci_*.dsc | tribonacci_*.orig.tar.gz | tribonacci_*.debian.tar.xz) ;;
     *) return 1 ;;
   esac
 }
@@ -89,14 +86,16 @@ check_output_dir() {
   done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
 }
 
-# Fails unless the apt repository folder $1 of DIR (named $2) holds only what a run wrote.
+# Fails unless the apt repository folder $1 of DIR (named $2) holds only what reprepro keeps
+# in one: conf/, db/, dists/ and pool/.
 check_repository_dir() {
   local entry
   while IFS= read -r -d '' entry; do
-    if [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_repository_output "${entry##*/}"; then
-      die "refusing to write into $2: its apt/ holds ${entry##*/}, which this script does" \
-        "not make; name a new or empty directory, or an earlier release output"
-    fi
+    case "${entry##*/}" in
+      conf | db | dists | pool) [ -d "$entry" ] && [ ! -L "$entry" ] && continue ;;
+    esac
+    die "refusing to write into $2: its apt/ holds ${entry##*/}, which this script does" \
+      "not make; name a new or empty directory, or an earlier release output"
   done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
 }
 
@@ -153,7 +152,7 @@ installed_size() {
 # override and control fields, Built-Using from the build's scan, and a changelog of this
 # release, every file dated SOURCE_DATE_EPOCH and owned by root.
 deb() {
-  local stage=$work/deb-$2 doc=$work/deb-$2/usr/share/doc/tribonacci maintainer size
+  local stage=$work/deb-$2 doc=$work/deb-$2/usr/share/doc/tribonacci maintainer
   DESTDIR=$stage cmake --install "$3" --prefix /usr >/dev/null
   rm "$doc/LICENSE" "$doc/NOTICES"
   install -m 644 "$3/copyright" "$doc/copyright"
@@ -163,15 +162,99 @@ deb() {
     "Upstream release $version, for $2: the program of the release's $2 build." "$maintainer" \
     "$(date -u -R -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.gz"
   install -D -m 644 "$3/lintian-overrides" "$stage/usr/share/lintian/overrides/tribonacci"
-  size=$(installed_size "$stage")
-  mkdir "$stage/DEBIAN"
-  (cd "$stage" && find usr -type f | sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
   { cat "$3/control"
     echo "Architecture: $2"
-    echo "Installed-Size: $size"
-    echo "Built-Using: $(cat "$3/built-using")"; } >"$stage/DEBIAN/control"
-  find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  dpkg-deb --root-owner-group -Zxz --build "$stage" "$1" >/dev/null
+    echo "Built-Using: $(cat "$3/built-using")"; } >"$work/control-$2"
+  pack "$stage" "$work/control-$2" "$1"
+}
+
+# Writes the .deb $3 of the files staged in folder $1, with dpkg-deb: the control fields in
+# file $2 and Installed-Size, and md5sums, every file dated SOURCE_DATE_EPOCH and owned by root.
+pack() {
+  local size
+  size=$(installed_size "$1")
+  mkdir "$1/DEBIAN"
+  (cd "$1" && find usr -type f | sort | xargs md5sum) >"$1/DEBIAN/md5sums"
+  { cat "$2"; echo "Installed-Size: $size"; } >"$1/DEBIAN/control"
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  dpkg-deb --root-owner-group -Zxz --build "$1" "$3" >/dev/null
+}
+
+# Writes the keyring package tribonacci-archive-keyring_<version>_all.deb into the staging
+# folder: the release key (binary, as exported into the work folder) in /usr/share/keyrings/,
+# which the apt source README gives names as its Signed-By, so that a key the releaser
+# publishes in a later keyring package reaches its users with apt upgrade.
+keyring_deb() {
+  local name=tribonacci-archive-keyring stage=$work/keyring maintainer
+  local doc=$work/keyring/usr/share/doc/tribonacci-archive-keyring
+  maintainer=$(cmake_fact maintainer "$src")
+  install -D -m 644 "$work/key.gpg" "$stage/usr/share/keyrings/$name.gpg"
+  mkdir -p "$doc"
+  { printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n'
+    printf 'Upstream-Name: tribonacci\nUpstream-Contact: %s\n\n' "$maintainer"
+    printf 'Files: *\nCopyright: %s\nLicense: Expat\n\nLicense: Expat\n' \
+      "$(sed -n 's/^Copyright (c) //p' "$src/LICENSE")"
+    sed '1,/^Copyright /d' "$src/LICENSE" | sed '/./,$!d; s/^$/./; s/^/ /'; } >"$doc/copyright"
+  printf '%s (%s) stable; urgency=medium\n\n  * %s\n  * %s\n\n -- %s  %s\n' "$name" \
+    "$version" "The key of tribonacci $version's release and apt repository:" "$key." \
+    "$maintainer" "$(date -u -R -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.gz"
+  # Debian 12's apt takes a key file named .gpg or .asc.
+  mkdir -p "$stage/usr/share/lintian/overrides"
+  printf '%s: openpgp-file-has-implementation-specific-extension [usr/share/keyrings/%s.gpg]\n' \
+    "$name" "$name" >"$stage/usr/share/lintian/overrides/$name"
+  cat >"$work/control-keyring" <<CONTROL
+Package: $name
+Version: $version
+Architecture: all
+Maintainer: $maintainer
+Section: misc
+Priority: optional
+Multi-Arch: foreign
+Description: OpenPGP key of tribonacci's apt repository
+ The key that signs the apt repository of tribonacci's releases, in
+ /usr/share/keyrings/, which the repository's apt source names as its
+ Signed-By. A new key, or the end of one, reaches apt with a new version
+ of this package.
+CONTROL
+  pack "$stage" "$work/control-keyring" "$out/${name}_${version}_all.deb"
+}
+
+# Prints the release key's fingerprint that README.md's "Release key:" line gives, in capitals
+# and without spaces, or nothing when it names none yet.
+published_key() {
+  local line
+  line=$(sed -n 's/^ *Release key: *//p' "$src/README.md")
+  line=${line// /}
+  if [[ $line =~ ^[0-9A-Fa-f]{40}$ ]]; then echo "${line^^}"; fi
+}
+
+# Fails unless TRIBONACCI_SIGNING_KEY is a key's full fingerprint, README's when README
+# publishes one; leaves it in $key, in capitals and without spaces.
+check_key() {
+  local published
+  key=${TRIBONACCI_SIGNING_KEY// /}
+  [[ $key =~ ^[0-9A-Fa-f]{40}$ ]] ||
+    die "TRIBONACCI_SIGNING_KEY is '$TRIBONACCI_SIGNING_KEY', not a key's 40-hex fingerprint:" \
+      "name the release key by its fingerprint, no user id or short id"
+  key=${key^^}
+  published=$(published_key)
+  [ -z "$published" ] || [ "$published" = "$key" ] ||
+    die "TRIBONACCI_SIGNING_KEY is $key, but README.md publishes the release key $published"
+}
+
+# Exports the release key alone, minimal, as tribonacci-release-key.gpg and .asc into folder
+# $1, and fails unless each holds that one certificate and nothing else.
+export_key() {
+  local file listed
+  gpg --batch --quiet --export --export-options export-minimal "$key!" >"$1/tribonacci-release-key.gpg"
+  gpg --batch --quiet --armor --export --export-options export-minimal "$key!" \
+    >"$1/tribonacci-release-key.asc"
+  for file in "$1"/tribonacci-release-key.*; do
+    listed=$(gpg --batch --quiet --show-keys --with-colons "$file" 2>/dev/null || true)
+    [ "$(grep -c '^pub:' <<<"$listed")" -eq 1 ] &&
+      [ "$(awk -F: '$1 == "fpr" { print $10; exit }' <<<"$listed")" = "$key" ] ||
+      die "${file##*/} does not hold the one key $key: is it in GNUPGHOME?"
+  done
 }
 
 # Writes the gzipped tarball $1 of folder $2's folder $3, in a fixed order, owned by root.
@@ -196,20 +279,6 @@ bill() {
 # Prints the usage.
 usage() {
   echo "usage: $0 [--allow-dirty] [--source] [DIR] | --check" >&2
-}
-
-# Puts the finished set in the staging folder in place of DIR's contents: DIR is moved aside
-# and the staging folder renamed DIR, signals held off between the two, then the earlier
-# set removed.
-put_in_place() {
-  local earlier
-  earlier=$(mktemp -d "$(dirname "$dir")/.${dir##*/}.earlier.XXXXXX")
-  trap '' INT TERM HUP
-  mv -T "$dir" "$earlier/set"
-  mv -T "$out" "$dir"
-  out=
-  end_with_signals
-  rm -rf "$earlier"
 }
 
 # Removes the staging folder, and the work folder but its logs, which are kept after a failure
@@ -303,6 +372,7 @@ check_facts "$src" "$debian" >"$work/facts.log" 2>&1 ||
 SOURCE_DATE_EPOCH=$(cmake -DPROJECT_SOURCE_DIR="$src" -P "$src/cmake/source_date.cmake")
 [ -n "$SOURCE_DATE_EPOCH" ] || die "no time for the release: no commit, and no SOURCE_DATE_EPOCH"
 export SOURCE_DATE_EPOCH TZ=UTC
+if ! $source_only && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then check_key; fi
 
 # 3. Each target's artifacts, from one build, each with its bill of materials.
 for target in "${targets[@]}"; do
@@ -337,32 +407,30 @@ if [ -e .git ]; then
   if [ -n "$debian" ]; then debian_source; fi
 fi
 
-# 5. The checksums.
+# 5. With the release key, the keyring package.
+if $source_only; then unset TRIBONACCI_SIGNING_KEY; fi
+if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  export_key "$work"
+  cp "$work/tribonacci-release-key.gpg" "$work/key.gpg"
+  keyring_deb
+fi
+
+# 6. The checksums.
 (cd "$out" && sha256sum -- * >SHA256SUMS)  # the name expanded before the file is made
 cat "$out/SHA256SUMS"
 
-# 6. The signature, the key and the apt repository.
-if $source_only; then
-  unset TRIBONACCI_SIGNING_KEY
-elif [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
-  cd "$out"
-  gpg --batch --yes --local-user "$TRIBONACCI_SIGNING_KEY" --armor --detach-sign \
-    --output SHA256SUMS.asc SHA256SUMS
-  gpg --batch --yes --export "$TRIBONACCI_SIGNING_KEY" >tribonacci-release-key.gpg
-  gpg --batch --yes --armor --export "$TRIBONACCI_SIGNING_KEY" >tribonacci-release-key.asc
-  gpgv --keyring "$out/tribonacci-release-key.gpg" SHA256SUMS.asc SHA256SUMS 2>/dev/null ||
-    die "SHA256SUMS.asc does not verify with the key $TRIBONACCI_SIGNING_KEY exports"
-  "$tree/scripts/apt-repository.sh" apt tribonacci_*.deb
-  gpgv --keyring "$out/tribonacci-release-key.gpg" apt/InRelease 2>/dev/null ||
-    die "apt/InRelease does not verify with the key $TRIBONACCI_SIGNING_KEY exports"
-  cd "$tree"
+# 7. The signature, the key and the apt repository.
+if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  TRIBONACCI_SIGNING_KEY=$key scripts/sign.sh "$out/SHA256SUMS" "" "$out/SHA256SUMS.asc"
+  cp "$work"/tribonacci-release-key.* "$out/"
+  TRIBONACCI_SIGNING_KEY=$key scripts/apt-repository.sh "$out/apt" "$out"/*.deb
 fi
 
-# 7. The finished set in DIR's place.
-put_in_place
+# 8. The finished set in DIR's place.
+put_in_place "$out" "$dir"
 if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
-  echo "release.sh: signed by $TRIBONACCI_SIGNING_KEY: SHA256SUMS.asc, tribonacci-release-key.asc" \
-    "and .gpg, and the apt repository apt/"
+  echo "release.sh: signed by $key: SHA256SUMS.asc, tribonacci-release-key.asc and .gpg, the" \
+    "keyring package, and the apt repository apt/"
 else
   echo "release.sh: unsigned: TRIBONACCI_SIGNING_KEY names no key, so SHA256SUMS has no" \
     "signature and there is no apt repository"

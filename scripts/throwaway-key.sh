@@ -6,20 +6,21 @@
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 
-# Makes a sign-only Ed25519 key with user id $2, no passphrase, in GNUPGHOME $1 (made if new),
-# and prints its fingerprint.
+# Makes a sign-only Ed25519 key with user id $2, no passphrase, in GNUPGHOME $1 (made, with
+# its agent, if new), and prints its fingerprint.
 make_throwaway_key() {
-  local log listed
-  mkdir -m 700 "$1"
-  gpg-agent --homedir "$1" --no-detach --daemon >/dev/null 2>&1
-  for _ in $(seq 50); do  # until its socket answers
-    GNUPGHOME=$1 gpg-connect-agent --no-autostart /bye >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  log=$(GNUPGHOME=$1 gpg --batch --quiet --no-autostart --passphrase '' --quick-gen-key "$2" \
-    ed25519 sign never 2>&1) || { printf '%s\n' "$log" >&2; return 1; }
-  listed=$(GNUPGHOME=$1 gpg --batch --quiet --no-auto-check-trustdb --with-colons --list-secret-keys)
-  awk -F: '$1 == "fpr" && !done { print $10; done = 1 }' <<<"$listed"
+  local status
+  if [ ! -d "$1" ]; then
+    mkdir -m 700 "$1"
+    gpg-agent --homedir "$1" --no-detach --daemon >/dev/null 2>&1
+    for _ in $(seq 50); do  # until its socket answers
+      GNUPGHOME=$1 gpg-connect-agent --no-autostart /bye >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+  fi
+  status=$(GNUPGHOME=$1 gpg --batch --yes --quiet --no-autostart --status-fd 1 --passphrase "" \
+    --quick-gen-key "$2" ed25519 sign never 2>&1) || { printf '%s\n' "$status" >&2; return 1; }
+  sed -n 's/^\[GNUPG:\] KEY_CREATED [BP] \([0-9A-F]\{40\}\).*/\1/p' <<<"$status"
 }
 
 # Ends the gpg agent of GNUPGHOME $1 and removes that folder.

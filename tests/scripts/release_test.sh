@@ -5,9 +5,14 @@
 #   - it refuses a tree whose debian/changelog is of another upstream version than
 #     project(VERSION), naming both, before it writes anything;
 #   - --help is no folder;
+#   - it signs with the release key named by its full fingerprint alone: a user id is
+#     refused, and so is a key README does not publish; README's key signs, over SHA-512
+#     whatever gpg.conf says, and each key file holds that one key though another of the same
+#     user id is beside it; the repository is dists/stable of component main, dated now and
+#     valid for a while, with the keyring package of that key;
 #   - a re-run into a release's folder that fails, or is interrupted, leaves that release's
 #     files and sums as they were, and nothing of its own beside them.
-# The last makes one release, from a copy of the tree.
+# It makes one release, signed, from a copy of the tree whose README publishes a throwaway key.
 #
 #   tests/scripts/release_test.sh
 #
@@ -15,8 +20,9 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/throwaway-key.sh
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ ! -d "$work/keys" ] || remove_throwaway_key "$work/keys"; rm -rf "$work"' EXIT
 failures=0
 
 # Records a failed check.
@@ -92,11 +98,61 @@ grep -qF "debian/changelog's newest entry, 9.9.9-1, is of upstream version 9.9.9
   fail "release.sh wrote beside or into its folder before refusing: $(ls -AR "$work/version")"
 echo "ok: a debian/changelog of another upstream version is refused, naming both files"
 
+# Two keys of one user id in a GNUPGHOME whose gpg.conf asks for SHA-1; README publishes the
+# first, in groups of four.
+keys=$work/keys
+published=$(make_throwaway_key "$keys" 'release test <release@invalid>')
+other=$(make_throwaway_key "$keys" 'release test <release@invalid>')
+echo 'digest-algo SHA1' >"$keys/gpg.conf"
+sed -i "s/^\( *Release key:\).*/\1 $(sed 's/..../& /g; s/ $//' <<<"$published")/" "$tree/README.md"
 release=$work/releases/dist
-"$tree/scripts/release.sh" "$release" >"$work/first.log" 2>&1 ||
-  { cat "$work/first.log" >&2; fail "the first release fails"; }
+
+# Fails unless a release signed by $1 is refused, saying $2, before it makes anything.
+refused_key() {
+  mkdir -p "$work/refused-key"
+  if GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$1 "$tree/scripts/release.sh" "$work/refused-key/dist" \
+    >/dev/null 2>"$work/refused-key.err"; then
+    fail "a release signed by '$1' passes"
+  fi
+  grep -qF "$2" "$work/refused-key.err" || fail "a release signed by '$1' did not say '$2':" \
+    "$(cat "$work/refused-key.err")"
+  [ "$(ls -A "$work/refused-key")" = dist ] && [ -z "$(ls -A "$work/refused-key/dist")" ] ||
+    fail "a release signed by '$1' wrote something: $(ls -AR "$work/refused-key")"
+}
+refused_key 'release@invalid' "not a key's 40-hex fingerprint"
+refused_key "$other" "README.md publishes the release key $published"
+echo "ok: a user id, and a key README does not publish, are refused"
+
+GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$published "$tree/scripts/release.sh" "$release" \
+  >"$work/first.log" 2>&1 || { cat "$work/first.log" >&2; fail "the first release fails"; }
 before=$(state "$release")
 [ -n "$(find "$release" -name 'tribonacci_*.deb')" ] || fail "the first release made no .deb"
+for file in "$release"/tribonacci-release-key.*; do
+  listed=$(gpg --batch --quiet --show-keys --with-colons "$file")
+  [ "$(grep -c '^pub:' <<<"$listed")" -eq 1 ] && grep -q "^fpr:*$published:" <<<"$listed" ||
+    fail "${file##*/} does not hold the one key $published: $listed"
+done
+for file in "$release/SHA256SUMS.asc" "$release/apt/dists/stable/Release.gpg"; do
+  packets=$(GNUPGHOME=$keys gpg --list-packets "$file" 2>/dev/null)
+  grep -q 'digest algo 10,' <<<"$packets" && ! grep -q 'digest algo 2,' <<<"$packets" ||
+    fail "${file##*/} is not signed over SHA-512: $packets"
+done
+inrelease=$(cat "$release/apt/dists/stable/InRelease")
+grep -qx 'Hash: SHA512' <<<"$inrelease" || fail "InRelease is not signed over SHA-512"
+for field in 'Suite: stable' 'Codename: stable' 'Components: main'; do
+  grep -qx "$field" <<<"$inrelease" || fail "InRelease does not say $field"
+done
+date=$(date -u -d "$(sed -n 's/^Date: //p' <<<"$inrelease")" +%s)
+until=$(date -u -d "$(sed -n 's/^Valid-Until: //p' <<<"$inrelease")" +%s)
+[ $(($(date +%s) - date)) -lt 86400 ] && [ "$until" -gt "$(date +%s)" ] ||
+  fail "InRelease is dated $date and valid until $until, not today and after it"
+dpkg-deb -x "$release/tribonacci-archive-keyring_${version}_all.deb" "$work/keyring"
+cmp "$work/keyring/usr/share/keyrings/tribonacci-archive-keyring.gpg" \
+  "$release/tribonacci-release-key.gpg" || fail "the keyring package does not hold the key"
+[ -f "$release/apt/pool/main/t/tribonacci-archive-keyring/tribonacci-archive-keyring_${version}_all.deb" ] ||
+  fail "the repository does not hold the keyring package"
+echo "ok: README's key signs over SHA-512 despite gpg.conf; each key file holds it alone; the" \
+  "repository is dists/stable, main, dated now and valid after it, with the keyring package"
 
 copy_tree "$work/broken"
 echo 'this is no C++' >>"$work/broken/src/main.cpp"

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Tests of scripts/apt-repository.sh on small packages made here, with throwaway keys:
+#   - a new repository is dists/stable of component main, signed over SHA-512 whatever
+#     gpg.conf says, verifiable, dated now and valid after it;
+#   - 1.0.1 published into a copy of the 1.0.0 repository is served there in 1.0.0's place;
+#   - a publication without the key, with a key that is not in GNUPGHOME, with another key
+#     than the one that signed the repository, or of a changed 1.0.1 amd64 package under
+#     another file name fails and leaves the repository as it was, signed and verifiable;
+#   - run without a package, it signs the repository again, dated later;
+#   - a folder that holds anything else is refused and left alone.
+#
+#   tests/scripts/apt_repository_test.sh
+#
+# SPDX-FileCopyrightText: 2026 the tribonacci authors
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/throwaway-key.sh
+work=$(mktemp -d)
+trap '[ ! -d "$work/keys" ] || remove_throwaway_key "$work/keys"; rm -rf "$work"' EXIT
+failures=0
+
+# Records a failed check.
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Makes the package tribonacci of version $1 for amd64 as $3, holding the text $2.
+package() {
+  local stage=$work/stage-$1-$RANDOM
+  mkdir -p "$stage/DEBIAN" "$stage/usr/share/doc/tribonacci"
+  echo "$2" >"$stage/usr/share/doc/tribonacci/text"
+  printf '%s\n' 'Package: tribonacci' "Version: $1" 'Architecture: amd64' \
+    'Maintainer: t <t@invalid>' 'Section: math' 'Priority: optional' \
+    'Description: a test package' >"$stage/DEBIAN/control"
+  dpkg-deb --root-owner-group --build "$stage" "$3" >/dev/null
+}
+
+# Prints the files of repository $1 and their sums.
+state() {
+  (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+}
+
+# Fails unless repository $1's InRelease verifies with the key, saying $2 on failure.
+verifies() {
+  gpgv --keyring "$work/key.gpg" "$1/dists/stable/InRelease" >/dev/null 2>&1 || fail "$2"
+}
+
+# Publishes the packages after $1 into repository $1 with the key, quietly.
+publish() {
+  GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=$key scripts/apt-repository.sh "$@" >/dev/null
+}
+
+key=$(make_throwaway_key "$work/keys" 'repository test <repository@invalid>')
+echo 'digest-algo SHA1' >"$work/keys/gpg.conf"
+GNUPGHOME=$work/keys gpg --batch --quiet --export "$key" >"$work/key.gpg"
+package 1.0.0 first "$work/tribonacci_1.0.0_amd64.deb"
+package 1.0.1 second "$work/tribonacci_1.0.1_amd64.deb"
+package 1.0.1 changed "$work/renamed.deb"
+
+repo=$work/site/apt
+publish "$repo" "$work/tribonacci_1.0.0_amd64.deb" || fail "the first publication fails"
+inrelease=$(cat "$repo/dists/stable/InRelease")
+for field in 'Hash: SHA512' 'Suite: stable' 'Codename: stable' 'Components: main'; do
+  grep -qx "$field" <<<"$inrelease" || fail "InRelease does not say $field"
+done
+date=$(date -u -d "$(sed -n 's/^Date: //p' <<<"$inrelease")" +%s)
+until=$(date -u -d "$(sed -n 's/^Valid-Until: //p' <<<"$inrelease")" +%s)
+[ $(($(date +%s) - date)) -lt 86400 ] && [ "$until" -gt "$(date +%s)" ] ||
+  fail "InRelease is dated $date and valid until $until, not now and after it"
+verifies "$repo" "the new repository does not verify"
+echo "ok: a new repository is dists/stable, main, over SHA-512, verifiable, dated now, valid after"
+
+cp -a "$work/site" "$work/copy"
+sleep 1  # a later publication is dated later, to the second
+publish "$work/copy/apt" "$work/tribonacci_1.0.1_amd64.deb" || fail "publishing 1.0.1 fails"
+listed=$(cat "$work/copy/apt/dists/stable/main/binary-amd64/Packages")
+grep -qx 'Version: 1.0.1' <<<"$listed" && ! grep -qx 'Version: 1.0.0' <<<"$listed" ||
+  fail "the copy does not serve 1.0.1 in 1.0.0's place: $listed"
+verifies "$work/copy/apt" "the repository with 1.0.1 does not verify"
+echo "ok: 1.0.1 published into a copy of the 1.0.0 repository is served there"
+
+repo=$work/copy/apt
+before=$(state "$repo")
+if GNUPGHOME=$work/keys scripts/apt-repository.sh "$repo" "$work/renamed.deb" >/dev/null 2>&1; then
+  fail "a publication without the key passes"
+fi
+if GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=0123456789ABCDEF0123456789ABCDEF01234567 \
+  scripts/apt-repository.sh "$repo" >/dev/null 2>&1; then
+  fail "a publication with a key that GNUPGHOME does not hold passes"
+fi
+if publish "$repo" "$work/renamed.deb" 2>/dev/null; then
+  fail "a changed 1.0.1 amd64 package under another name is taken"
+fi
+another=$(make_throwaway_key "$work/keys" 'repository test <repository@invalid>')
+if GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=$another scripts/apt-repository.sh "$repo" \
+  >/dev/null 2>&1; then
+  fail "a publication signed by another key than the repository's passes"
+fi
+[ "$(state "$repo")" = "$before" ] || fail "a failed publication changed the repository"
+[ -z "$(find "$work/copy" -mindepth 1 -maxdepth 1 -name '.apt.*')" ] ||
+  fail "a failed publication left its work beside the repository"
+verifies "$repo" "after the failed publications the repository does not verify"
+echo "ok: no key, a key not held, another key, or a changed package under another name:" \
+  "refused, the repository as it was"
+
+sleep 1
+publish "$repo" || fail "signing the repository again fails"
+again=$(date -u -d "$(sed -n 's/^Date: //p' "$repo/dists/stable/Release")" +%s)
+[ "$again" -gt "$date" ] || fail "the repository signed again is not dated later"
+verifies "$repo" "the repository signed again does not verify"
+echo "ok: without a package, the repository is signed again, dated later"
+
+mkdir "$work/foreign"
+echo "someone's notes" >"$work/foreign/notes.txt"
+if publish "$work/foreign" "$work/tribonacci_1.0.0_amd64.deb" 2>/dev/null; then
+  fail "a folder with someone's notes is published into"
+fi
+[ "$(ls -A "$work/foreign")" = notes.txt ] || fail "the refused folder changed"
+echo "ok: a folder that holds anything else is refused and left alone"
+
+if [ "$failures" -gt 0 ]; then
+  echo "apt_repository_test: $failures failures" >&2
+  exit 1
+fi
+echo "apt_repository_test: all passed"
