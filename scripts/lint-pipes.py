@@ -8,7 +8,8 @@ cmp, read, sort -c, a sed that quits, an awk or perl that exits) can end a pipe 
 writer still writes: the writer dies of SIGPIPE and the pipe fails by chance. Read the whole
 output into a variable first, then test that. Each script is parsed by shfmt (its --to-json
 syntax tree), so that line breaks, option order, wrappers (command, env, timeout, nice,
-stdbuf) and |& are seen as the shell sees them.
+stdbuf, taskset, runuser), |& and a { } or ( ) block that reads the pipe (its last command)
+are seen as the shell sees them.
 
 Usage: lint-pipes.py [FILE...]   (default: the shell scripts that git tracks in the tree, but
                                   the test of this script, which holds such pipes on purpose)
@@ -25,7 +26,9 @@ WRAPPERS = {"command", "builtin", "exec", "time", "nohup"}
 WRAPPER_VALUES = {"env": {"-u", "--unset", "-C", "--chdir", "-S", "--split-string"},
                   "timeout": {"-s", "--signal", "-k", "--kill-after"},
                   "nice": {"-n", "--adjustment"},
-                  "stdbuf": {"-i", "-o", "-e"}}
+                  "stdbuf": {"-i", "-o", "-e"},
+                  "taskset": {"-c", "--cpu-list"},
+                  "runuser": {"-u", "--user", "-g", "--group", "-G", "--supp-group"}}
 # grep's options that take a value, and those that make it stop early.
 GREP_VALUES = set("efmABCdD")
 GREP_EARLY = set("qmlL")
@@ -66,18 +69,28 @@ def unwrapped(words):
                 rest = rest[2:] if rest[0] in WRAPPER_VALUES[name] else rest[1:]
             if name == "timeout" and rest:
                 rest = rest[1:]  # the duration
+            if name == "taskset" and rest and not {"-c", "--cpu-list"} & set(words):
+                rest = rest[1:]  # the mask
+            if name == "runuser" and rest and rest[0] == "--":
+                rest = rest[1:]
             words = rest
         else:
             return words
     return words
 
 
-def scripts_of(words, option_names):
-    """The scripts of a sed, awk or perl command: its -e values, else its first operand."""
+def scripts_of(words, option_names, value_names=frozenset()):
+    """The scripts of a sed, awk or perl command: its -e values, else its first operand, the
+    values of value_names's options skipped; none when one of them is -f (a script file)."""
     scripts, operands, i = [], [], 1
     while i < len(words):
         if words[i] in option_names and i + 1 < len(words):
             scripts.append(words[i + 1])
+            i += 2
+            continue
+        if words[i] in ("-f", "--file"):
+            return scripts
+        if words[i] in value_names:
             i += 2
             continue
         if not words[i].startswith("-"):
@@ -124,7 +137,9 @@ def stops_early(words):
         return any(SED_QUIT.search(SED_SUBSTITUTION.sub("", s))
                    for s in scripts_of(words, {"-e", "--expression"}))
     if name in ("awk", "gawk", "mawk"):
-        return any(AWK_EXIT.search(s) for s in scripts_of(words, {"-e", "--source"}))
+        return any(AWK_EXIT.search(s) for s in scripts_of(words, {"-e", "--source"},
+                                                           {"-v", "--assign", "-F",
+                                                            "--field-separator"}))
     if name == "perl":
         return any(PERL_EXIT.search(SED_SUBSTITUTION.sub("", s))
                    for s in scripts_of(words, {"-e", "-E"}))
@@ -139,6 +154,8 @@ def readers(tree):
     elif isinstance(tree, dict):
         if tree.get("Type") == "BinaryCmd" and tree.get("Op") in PIPES:
             command = tree.get("Y", {}).get("Cmd", {})
+            while command.get("Type") in ("Block", "Subshell") and command.get("Stmts"):
+                command = command["Stmts"][-1].get("Cmd", {})  # the block's last command
             if command.get("Type") == "CallExpr":
                 yield ([word(w) for w in command.get("Args", [])],
                        tree["X"]["Pos"]["Line"])

@@ -45,6 +45,12 @@ cmd | perl -ne 'print; exit'
 cmd | env -u X LC_ALL=C grep -l pat
 cmd | grep --quiet pat
 f() { cmd | grep -q pat; }
+cmd | taskset -c 0 head -n 1
+cmd | runuser -u builder -- grep -q pat
+cmd | { read -r first; grep -q pat; }
+cmd | (cat >/dev/null; head -n 1)
+cmd | awk -F : '{ exit }'
+cmd | awk -v n=1 'NR == n { print; exit }'
 SCRIPT
 # Not reported: a reader that reads all, or no pipe at all.
 cat >"$work/whole.sh" <<'SCRIPT'
@@ -63,12 +69,16 @@ cmd | grep -e -q pat
 cmd | grep -- -q
 cmd | perl -pe 's/exit/quit/'
 grep -q pat file
+cmd | awk -v x=exit '{ print x }'
+cmd | awk -F exit '{ print $1 }'
+cmd | taskset 1 sort -u
+cmd | { read -r first; cat >/dev/null; }
 SCRIPT
 
 status=0
 scripts/lint-pipes.py "$work/early.sh" 2>"$work/early.err" || status=$?
 reported=$(sed -n 's/^[^:]*early\.sh:\([0-9]*\):.*/\1/p' "$work/early.err" | paste -sd ' ')
-expected="1 2 3 4 5 6 7 8 9 10 11 12 14 16 17 18 19 20 21 22 23 24"
+expected="1 2 3 4 5 6 7 8 9 10 11 12 14 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30"
 if [ "$status" -eq 0 ] || [ "$reported" != "$expected" ]; then
   fail "lint-pipes.py reports lines '$reported' (status $status), not $expected"
 fi
