@@ -71,8 +71,16 @@ Architectures: $(targets_shipping deb | paste -sd ' ')
 Components: main
 Description: tribonacci's release packages and its archive keyring
 ValidFor: 30d
-SignWith: ! $scripts/sign.sh
+SignWith: ! ./sign.sh
 CONF
+}
+
+# Runs reprepro on repository $1 with the arguments after it, in this script's folder, where
+# conf/distributions finds the hook that signs (a path with a space in it would not do there).
+repository_tool() {
+  local base=$1
+  shift
+  (cd "$scripts" && reprepro --basedir "$base" "$@")
 }
 
 # Removes what a publication that did not finish made: its new state, and REPO when it made it.
@@ -103,10 +111,14 @@ new=$(mktemp -d "$(dirname "$repo")/.${repo##*/}.new.XXXXXX")
 cp -a "$repo/." "$new/"
 configure "$new"
 for deb in "${debs[@]}"; do
-  reprepro --basedir "$new" --export=silent-never includedeb stable "$deb" >/dev/null ||
+  repository_tool "$new" --export=silent-never includedeb stable "$deb" >/dev/null ||
     die "$deb is refused: $repo is left as it was"
+  package=$(dpkg-deb --showformat='${Package} ${Version}' --show "$deb")
+  listed=$(repository_tool "$new" list stable "${package% *}")
+  [[ $listed$'\n' == *": $package"$'\n'* ]] ||
+    die "$deb is not taken (is a newer version there?): $repo is left as it was"
 done
-reprepro --basedir "$new" export stable >/dev/null ||
+repository_tool "$new" export stable >/dev/null ||
   die "the indices or their signature fail: $repo is left as it was"
 [ "$(release_time "$new/dists/stable/Release" Valid-Until)" -gt "$(date +%s)" ] ||
   die "the new Release is valid until no later than now"
@@ -121,7 +133,7 @@ if [ -f "$repo/dists/stable/Release" ]; then
 fi
 rm -f "$new.key"
 put_in_place "$new" "$repo"
-listed=$(reprepro --basedir "$repo" list stable)
+listed=$(repository_tool "$repo" list stable)
 listed=$(cut -d' ' -f2- <<<"$listed" | sort -u | paste -sd ,)
 echo "apt-repository: $repo: dists/stable holds $listed, signed by ${key// /}, valid until" \
   "$(sed -n 's/^Valid-Until: //p' "$repo/dists/stable/Release")"

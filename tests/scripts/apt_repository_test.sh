@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Tests of scripts/apt-repository.sh on small packages made here, with throwaway keys:
-#   - a new repository is dists/stable of component main, signed over SHA-512 whatever
+#   - a new repository (in a folder whose path has a space) is dists/stable of component main, signed over SHA-512 whatever
 #     gpg.conf says, verifiable, dated now and valid after it;
 #   - 1.0.1 published into a copy of the 1.0.0 repository is served there in 1.0.0's place;
 #   - a publication without the key, with a key that is not in GNUPGHOME, with another key
-#     than the one that signed the repository, or of a changed 1.0.1 amd64 package under
-#     another file name fails and leaves the repository as it was, signed and verifiable;
+#     than the one that signed the repository, of a changed 1.0.1 amd64 package under
+#     another file name, or of 1.0.0 beside 1.0.1 fails and leaves the repository as it was,
+#     signed and verifiable;
 #   - run without a package, it signs the repository again, dated later;
 #   - a folder that holds anything else is refused and left alone.
 #
@@ -59,7 +60,7 @@ package 1.0.0 first "$work/tribonacci_1.0.0_amd64.deb"
 package 1.0.1 second "$work/tribonacci_1.0.1_amd64.deb"
 package 1.0.1 changed "$work/renamed.deb"
 
-repo=$work/site/apt
+repo="$work/the site/apt"  # a path with a space, as a site may have
 publish "$repo" "$work/tribonacci_1.0.0_amd64.deb" || fail "the first publication fails"
 inrelease=$(cat "$repo/dists/stable/InRelease")
 for field in 'Hash: SHA512' 'Suite: stable' 'Codename: stable' 'Components: main'; do
@@ -72,7 +73,7 @@ until=$(date -u -d "$(sed -n 's/^Valid-Until: //p' <<<"$inrelease")" +%s)
 verifies "$repo" "the new repository does not verify"
 echo "ok: a new repository is dists/stable, main, over SHA-512, verifiable, dated now, valid after"
 
-cp -a "$work/site" "$work/copy"
+cp -a "$work/the site" "$work/copy"
 sleep 1  # a later publication is dated later, to the second
 publish "$work/copy/apt" "$work/tribonacci_1.0.1_amd64.deb" || fail "publishing 1.0.1 fails"
 listed=$(cat "$work/copy/apt/dists/stable/main/binary-amd64/Packages")
@@ -93,6 +94,11 @@ fi
 if publish "$repo" "$work/renamed.deb" 2>/dev/null; then
   fail "a changed 1.0.1 amd64 package under another name is taken"
 fi
+if publish "$repo" "$work/tribonacci_1.0.0_amd64.deb" 2>"$work/older.err"; then
+  fail "publishing 1.0.0 into the repository of 1.0.1 passes, though the suite keeps 1.0.1"
+fi
+grep -q 'tribonacci_1.0.0_amd64.deb is not taken' "$work/older.err" ||
+  fail "publishing 1.0.0 beside 1.0.1 did not say it is not taken: $(cat "$work/older.err")"
 another=$(make_throwaway_key "$work/keys" 'repository test <repository@invalid>')
 if GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=$another scripts/apt-repository.sh "$repo" \
   >/dev/null 2>&1; then
@@ -102,8 +108,8 @@ fi
 [ -z "$(find "$work/copy" -mindepth 1 -maxdepth 1 -name '.apt.*')" ] ||
   fail "a failed publication left its work beside the repository"
 verifies "$repo" "after the failed publications the repository does not verify"
-echo "ok: no key, a key not held, another key, or a changed package under another name:" \
-  "refused, the repository as it was"
+echo "ok: no key, a key not held, another key, a changed package under another name, or an" \
+  "older version than the suite's: refused, the repository as it was"
 
 sleep 1
 publish "$repo" || fail "signing the repository again fails"
