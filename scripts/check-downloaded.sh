@@ -134,8 +134,11 @@ verifiers=$(checks /root/download good)
 sed '1s/^0/1/; t; 1s/^./0/' SHA256SUMS >/root/changed  # its first byte changed
 cmp -s SHA256SUMS /root/changed && die "SHA256SUMS's first byte did not change"
 mkdir /root/changed-set
-cp SHA256SUMS.asc tribonacci-release-key.* /root/changed-set/
+cp SHA256SUMS.asc tribonacci-release-key.* ./*.deb /root/changed-set/
 mv /root/changed /root/changed-set/SHA256SUMS
+# The line changed is of a file not fetched: only the signature can stop this set.
+(cd /root/changed-set && sha256sum -c --ignore-missing --quiet SHA256SUMS) ||
+  die "the changed SHA256SUMS fails the checksums alone: the signature's check is not tried"
 checks /root/changed-set bad >/dev/null
 for file in SHA256SUMS SHA256SUMS.asc tribonacci-release-key.gpg tribonacci-release-key.asc; do
   curl -fsSLO --output-dir /root/attacker "$site/attacker/$file"

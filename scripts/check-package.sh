@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks a release folder, as release.sh writes it, by using each artifact as a user would,
-# against that release's own source tarball (its LICENSE, README and test suite), so that a
+# against that release's own source tarball (its LICENSE, README, targets and test suite), so that a
 # release made at one commit checks from any later one; on this machine, as an ordinary user:
 #   - SHA256SUMS: it checks, and names the files in the C locale's order;
 #   - each .deb: control fields, file list, copyright file (cme), changelog, lintian
@@ -29,7 +29,6 @@ dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
 source scripts/beside.sh
 source scripts/wine.sh
-source scripts/targets.sh
 
 # Stops the leg with a message.
 die() {
@@ -373,6 +372,8 @@ dsc=$(ls "$dist"/tribonacci_*.dsc)
 [ -f "$dsc" ] || die "no Debian source package (one .dsc) in $dist"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || die "$dist/SHA256SUMS does not check"
 sums_in_c_order "$dist/SHA256SUMS"
+unpack_source "$dist/tribonacci-$version.tar.gz"
+source "$source/scripts/targets.sh"  # the release's targets, what it ships and how each runs
 mapfile -t debs < <(targets_shipping deb)
 for arch in "${debs[@]}"; do
   check_deb_contents "$dist/tribonacci_${version}_$arch.deb" "$arch"
@@ -381,7 +382,6 @@ same_runtime_as_amd64 "${debs[@]}"
 if [ -f "$dist/tribonacci-archive-keyring_${version}_all.deb" ]; then
   check_keyring_deb "$dist/tribonacci-archive-keyring_${version}_all.deb"
 fi
-unpack_source "$dist/tribonacci-$version.tar.gz"
 for target in $(targets_shipping tarball); do
   for ships in ${target_ships[$target]}; do
     [[ $ships != tarball:* ]] ||

@@ -42,7 +42,8 @@ builder='set -euo pipefail
   runuser -u builder -- tar -xzf "$1" -C "/home/builder/tribonacci rebuilt"
   cd "/home/builder/tribonacci rebuilt"/tribonacci-*/
   runuser -u builder -- env -u SOURCE_DATE_EPOCH HOME=/home/builder LC_ALL=en_US.UTF-8 \
-    taskset -c 0 bash -c "umask 077 && scripts/release.sh" >/srv/out/release.log 2>&1
+    taskset -c 0 bash -c "umask 077 && scripts/release.sh" >/srv/out/release.log 2>&1 ||
+    { tail -n 40 /srv/out/release.log; exit 1; }
   cp dist/SHA256SUMS /srv/out/'
 
 # The lines of SHA256SUMS $1 but those of what a rebuild from the source tarball cannot make:

@@ -11,7 +11,8 @@
 #   other    r1 signed by another key of the same user id, and attacker/, the release's
 #            SHA256SUMS signed by it with it beside them: what a mirror's attacker serves
 # r2 and expired need the key that signed DIR (TRIBONACCI_SIGNING_KEY, in GNUPGHOME);
-# without it, the upgrade and the expired repository are not tried, and the script says so.
+# without it, the upgrade, the repository from before and the expired repository are not
+# tried, and the script says so.
 #
 #   [TRIBONACCI_SIGNING_KEY=... GNUPGHOME=...] scripts/check-signed-release.sh DIR
 #
@@ -120,8 +121,8 @@ if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   scripts/apt-repository.sh "$work/repos/r2" "$work/newer/dist/"*.deb
   expired_copy "${GNUPGHOME:-$HOME/.gnupg}" expired "$TRIBONACCI_SIGNING_KEY"
 else
-  echo "signed: no TRIBONACCI_SIGNING_KEY, the key that signed $dist: the upgrade and the" \
-    "expired repository are not tried"
+  echo "signed: no TRIBONACCI_SIGNING_KEY, the key that signed $dist: the upgrade, the" \
+    "repository from before and the expired repository are not tried"
 fi
 
 logs=$work
@@ -131,5 +132,10 @@ for release in bookworm trixie; do
     /srv/scripts/check-downloaded.sh "$fingerprint" "$version" "$newer"
 done
 collect || die "a downloader's steps fail"
-echo "signed: $dist verifies with the key $fingerprint, installs from its apt repository," \
-  "upgrades, and refuses another key, an expired repository and a repository from before"
+if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  echo "signed: $dist verifies with the key $fingerprint, installs from its apt repository," \
+    "upgrades, and refuses another key, an expired repository and a repository from before"
+else
+  echo "signed: $dist verifies with the key $fingerprint, installs from its apt repository," \
+    "and refuses another key"
+fi

@@ -19,6 +19,7 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 self=$(realpath -- "$0")
+caller=$PWD  # where a folder named relatively is
 cd "$(dirname "$0")/.."
 source scripts/wine.sh
 source scripts/targets.sh
@@ -172,7 +173,7 @@ leg_package() {
     scripts/release.sh "$dist" &
     wait $!
   fi
-  dist=$(realpath -- "$dist")
+  dist=$(cd "$caller" && realpath -- "$dist")
   beside contents scripts/check-package.sh "$dist"
   mapfile -t debs < <(find "$dist" -maxdepth 1 -name 'tribonacci*.deb' | sort)
   beside debian scripts/check-debian.sh "$dist"/tribonacci_*.dsc "${debs[@]}"
