@@ -2,35 +2,39 @@
 # finished work takes the place of the earlier.
 # Nothing a leg starts leaves the process group it was started in (no setsid, no daemon), so
 # that a KILL of that group, as a terminal or a CI runner sends, ends all of it, processes in
-# sbuild's and mmdebstrap's namespaces included. The first of these scripts in the group
-# passes an INT, TERM or HUP it gets on to the whole group, waits for what it started to end
-# (each script's own exit trap cleaning up after it), and exits 128 + the signal's number.
+# sbuild's and mmdebstrap's namespaces included. The first of these scripts in a process
+# group passes an INT, TERM or HUP it gets on to the whole group as a TERM (what bash starts
+# in the background ignores INT), waits for what it started to end (each script's own exit
+# trap cleaning up after it), and exits 128 + the signal's number.
 #
 #   end_with_signals             sets that up; after the script's own EXIT trap
 #   beside NAME COMMAND [ARG...] runs COMMAND in the background, its output into
 #                                $logs/NAME.log ($logs: a folder of the caller's)
 #   collect                      waits for each COMMAND in the order started, prints its log,
 #                                and fails, naming those that failed, if any did
-#   put_in_place NEW DIR         renames folder NEW to DIR (on one file system), DIR moved
-#                                aside first and removed after, signals held off between the
-#                                two renames: a run's finished work, whole or not at all
+#   put_in_place NEW DIR         puts folder NEW in DIR's place at once (the two exchanged by
+#                                one renameat2, on one file system), and removes the earlier
+#                                DIR: a run's finished work, whole or not at all
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 beside_names=()
 declare -A beside_pids
 
-# Passes signal $1 (number $2) on to the process group when this script is the group's first,
-# waits for the work it started, and exits 128 + $2.
+# Passes signal $1 (number $2) on to the process group as a TERM when this script is the
+# group's first, waits for the work it started, and exits 128 + $2.
 ended_by() {
   trap '' INT TERM HUP
-  [ "${TRIBONACCI_GROUP:-}" != "$$" ] || kill -s "$1" 0 2>/dev/null || true
+  [ "${TRIBONACCI_GROUP:-}" != "${TRIBONACCI_GROUP%% *} $$" ] || kill -s TERM 0 2>/dev/null || true
   wait
   exit $((128 + $2))
 }
 
 end_with_signals() {
-  [ -n "${TRIBONACCI_GROUP:-}" ] || export TRIBONACCI_GROUP=$$
+  local stat
+  read -r -a stat </proc/$$/stat  # bash's own: its name has no space
+  # The process group, and the pid of the first of these scripts in it.
+  [[ ${TRIBONACCI_GROUP:-} == "${stat[4]} "* ]] || export TRIBONACCI_GROUP="${stat[4]} $$"
   trap 'ended_by INT 2' INT
   trap 'ended_by TERM 15' TERM
   trap 'ended_by HUP 1' HUP
@@ -57,11 +61,17 @@ collect() {
 }
 
 put_in_place() {
-  local earlier
-  earlier=$(mktemp -d "$(dirname "$2")/.${2##*/}.earlier.XXXXXX")
-  trap '' INT TERM HUP
-  mv -T "$2" "$earlier/folder"
-  mv -T "$1" "$2"
-  end_with_signals
-  rm -rf "$earlier"
+  if [ ! -e "$2" ]; then
+    mv -T "$1" "$2"
+    return
+  fi
+  python3 - "$1" "$2" <<'PY' || return
+import ctypes, os, sys
+libc = ctypes.CDLL(None, use_errno=True)
+AT_FDCWD, RENAME_EXCHANGE = -100, 2
+new, dir = (os.fsencode(a) for a in sys.argv[1:])
+if libc.renameat2(AT_FDCWD, new, AT_FDCWD, dir, RENAME_EXCHANGE) != 0:
+    sys.exit(f"put_in_place: {sys.argv[2]}: {os.strerror(ctypes.get_errno())}")
+PY
+  rm -rf "$1"  # now the earlier
 }

@@ -20,7 +20,8 @@
 #      .debian.tar.xz, the commit's debian/
 #   5. with TRIBONACCI_SIGNING_KEY, the release key's full fingerprint (in the caller's
 #      GNUPGHOME, for gpg; README's "Release key:" when README publishes one): that key
-#      alone, exported minimal, and the keyring package that holds it,
+#      alone, exported minimal, and the keyring package that holds it (and beside it the keys
+#      TRIBONACCI_KEYRING_KEYS names by fingerprint: the next key, or a revoked one),
 #        tribonacci-archive-keyring_<version>_all.deb   dpkg-deb
 #   6. SHA256SUMS
 #   7. with the key: SHA256SUMS.asc, its detached SHA-512 signature, and the key beside it as
@@ -196,7 +197,8 @@ keyring_deb() {
       "$(sed -n 's/^Copyright (c) //p' "$src/LICENSE")"
     sed '1,/^Copyright /d' "$src/LICENSE" | sed '/./,$!d; s/^$/./; s/^/ /'; } >"$doc/copyright"
   printf '%s (%s) stable; urgency=medium\n\n  * %s\n  * %s\n\n -- %s  %s\n' "$name" \
-    "$version" "The key of tribonacci $version's release and apt repository:" "$key." \
+    "$version" "The key of tribonacci $version's release and apt repository:" \
+    "$key${keyring_keys[*]:+; and beside it ${keyring_keys[*]}}." \
     "$maintainer" "$(date -u -R -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.gz"
   # Debian 12's apt takes a key file named .gpg or .asc.
   mkdir -p "$stage/usr/share/lintian/overrides"
@@ -219,42 +221,72 @@ CONTROL
   pack "$stage" "$work/control-keyring" "$out/${name}_${version}_all.deb"
 }
 
-# Prints the release key's fingerprint that README.md's "Release key:" line gives, in capitals
-# and without spaces, or nothing when it names none yet.
+# Prints the release key's fingerprint that README.md ($1)'s "Release key:" line gives, in
+# capitals and without spaces, nothing while it says none is published yet, and fails on
+# anything else.
 published_key() {
   local line
-  line=$(sed -n 's/^ *Release key: *//p' "$src/README.md")
+  line=$(sed -n 's/^ *Release key: *//p' "$1")
+  [[ $line != "none published yet;"* ]] || return 0
   line=${line// /}
-  if [[ $line =~ ^[0-9A-Fa-f]{40}$ ]]; then echo "${line^^}"; fi
+  [[ $line =~ ^[0-9A-Fa-f]{40}$ ]] ||
+    die "README.md's \"Release key:\" line is '$line': neither a 40-hex fingerprint nor" \
+      "\"none published yet; …\""
+  echo "${line^^}"
 }
 
 # Fails unless TRIBONACCI_SIGNING_KEY is a key's full fingerprint, README's when README
-# publishes one; leaves it in $key, in capitals and without spaces.
+# publishes one, and TRIBONACCI_KEYRING_KEYS full fingerprints, all of keys in GNUPGHOME;
+# leaves the first in $key and the others in $keyring_keys, in capitals without spaces.
 check_key() {
-  local published
+  local published fpr
   key=${TRIBONACCI_SIGNING_KEY// /}
   [[ $key =~ ^[0-9A-Fa-f]{40}$ ]] ||
     die "TRIBONACCI_SIGNING_KEY is '$TRIBONACCI_SIGNING_KEY', not a key's 40-hex fingerprint:" \
       "name the release key by its fingerprint, no user id or short id"
   key=${key^^}
-  published=$(published_key)
+  published=$(published_key "$tree/README.md")
   [ -z "$published" ] || [ "$published" = "$key" ] ||
     die "TRIBONACCI_SIGNING_KEY is $key, but README.md publishes the release key $published"
+  read -r -a keyring_keys <<<"${TRIBONACCI_KEYRING_KEYS:-}"
+  for fpr in "${keyring_keys[@]}"; do
+    [[ $fpr =~ ^[0-9A-Fa-f]{40}$ ]] ||
+      die "TRIBONACCI_KEYRING_KEYS holds '$fpr', not a key's 40-hex fingerprint"
+  done
+  keyring_keys=("${keyring_keys[@]^^}")
+  for fpr in "$key" "${keyring_keys[@]}"; do
+    gpg --batch --quiet --list-keys "$fpr!" >/dev/null 2>&1 || die "no key $fpr in GNUPGHOME"
+  done
 }
 
 # Exports the release key alone, minimal, as tribonacci-release-key.gpg and .asc into folder
 # $1, and fails unless each holds that one certificate and nothing else.
 export_key() {
-  local file listed
+  local file
   gpg --batch --quiet --export --export-options export-minimal "$key!" >"$1/tribonacci-release-key.gpg"
   gpg --batch --quiet --armor --export --export-options export-minimal "$key!" \
     >"$1/tribonacci-release-key.asc"
   for file in "$1"/tribonacci-release-key.*; do
-    listed=$(gpg --batch --quiet --show-keys --with-colons "$file" 2>/dev/null || true)
-    [ "$(grep -c '^pub:' <<<"$listed")" -eq 1 ] &&
-      [ "$(awk -F: '$1 == "fpr" { print $10; exit }' <<<"$listed")" = "$key" ] ||
+    [ "$(certificates "$file")" = "$key" ] ||
       die "${file##*/} does not hold the one key $key: is it in GNUPGHOME?"
   done
+}
+
+# Prints the fingerprints of the certificates in key file $1, one a line, sorted.
+certificates() {
+  gpg --batch --quiet --show-keys --with-colons "$1" 2>/dev/null |
+    awk -F: '$1 == "pub" { primary = 1 } $1 == "fpr" && primary { print $10; primary = 0 }' |
+    sort
+}
+
+# Exports into file $1 the release key and those of TRIBONACCI_KEYRING_KEYS, minimal, and
+# fails unless it holds those and no other.
+export_keyring() {
+  local fpr names=()
+  for fpr in "$key" "${keyring_keys[@]}"; do names+=("$fpr!"); done
+  gpg --batch --quiet --export --export-options export-minimal "${names[@]}" >"$1"
+  [ "$(certificates "$1")" = "$(printf '%s\n' "$key" "${keyring_keys[@]}" | sort -u)" ] ||
+    die "the keyring does not hold just $key ${keyring_keys[*]}"
 }
 
 # Writes the gzipped tarball $1 of folder $2's folder $3, in a fixed order, owned by root.
@@ -286,6 +318,7 @@ usage() {
 clean_up() {
   local status=$?
   [ -z "${out:-}" ] || rm -rf "$out"
+  if [ "$status" -ne 0 ] && $made; then rmdir "$dir" 2>/dev/null || true; fi
   if [ -z "${work:-}" ]; then
     :
   elif [ "$status" -eq 0 ]; then
@@ -328,8 +361,10 @@ tree=$(cd "$(dirname "$0")/.." && pwd)
 dir=$tree/dist
 if [ $# -gt 0 ]; then dir=$(realpath -m -s -- "$1"); fi  # as the caller named it, a symlink too
 check_output_dir "$dir" "${1:-dist}"
+if ! $source_only && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then check_key; fi
 if mountpoint -q -- "$dir"; then die "${1:-dist} is a mount point: name a folder inside it"; fi
-mkdir -p "$dir"
+made=false
+if [ ! -e "$dir" ]; then mkdir -p "$dir" && made=true; fi
 # Held until the finished set is in place: a second release into DIR is refused meanwhile.
 exec {lock}<"$dir"
 flock -n "$lock" || die "another release is writing into ${1:-dist}"
@@ -372,7 +407,6 @@ check_facts "$src" "$debian" >"$work/facts.log" 2>&1 ||
 SOURCE_DATE_EPOCH=$(cmake -DPROJECT_SOURCE_DIR="$src" -P "$src/cmake/source_date.cmake")
 [ -n "$SOURCE_DATE_EPOCH" ] || die "no time for the release: no commit, and no SOURCE_DATE_EPOCH"
 export SOURCE_DATE_EPOCH TZ=UTC
-if ! $source_only && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then check_key; fi
 
 # 3. Each target's artifacts, from one build, each with its bill of materials.
 for target in "${targets[@]}"; do
@@ -411,7 +445,7 @@ fi
 if $source_only; then unset TRIBONACCI_SIGNING_KEY; fi
 if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   export_key "$work"
-  cp "$work/tribonacci-release-key.gpg" "$work/key.gpg"
+  export_keyring "$work/key.gpg"
   keyring_deb
 fi
 

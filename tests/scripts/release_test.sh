@@ -6,12 +6,14 @@
 #     project(VERSION), naming both, before it writes anything;
 #   - --help is no folder;
 #   - it signs with the release key named by its full fingerprint alone: a user id is
-#     refused, and so is a key README does not publish; README's key signs, over SHA-512
+#     refused, and so are a key README does not publish, a key not in GNUPGHOME and a README
+#     line that is no fingerprint, before anything is made; README's key signs, over SHA-512
 #     whatever gpg.conf says, and each key file holds that one key though another of the same
-#     user id is beside it; the repository is dists/stable of component main, dated now and
-#     valid for a while, with the keyring package of that key;
+#     user id is beside it; the keyring package holds it and the key named beside it; the
+#     repository is dists/stable of component main, dated now and valid for a while, with
+#     the keyring package;
 #   - a re-run into a release's folder that fails, or is interrupted, leaves that release's
-#     files and sums as they were, and nothing of its own beside them.
+#     files and sums as they were, and nothing of its own beside them or still running.
 # It makes one release, signed, from a copy of the tree whose README publishes a throwaway key.
 #
 #   tests/scripts/release_test.sh
@@ -116,15 +118,22 @@ refused_key() {
   fi
   grep -qF "$2" "$work/refused-key.err" || fail "a release signed by '$1' did not say '$2':" \
     "$(cat "$work/refused-key.err")"
-  [ "$(ls -A "$work/refused-key")" = dist ] && [ -z "$(ls -A "$work/refused-key/dist")" ] ||
+  [ -z "$(ls -A "$work/refused-key")" ] ||
     fail "a release signed by '$1' wrote something: $(ls -AR "$work/refused-key")"
 }
 refused_key 'release@invalid' "not a key's 40-hex fingerprint"
 refused_key "$other" "README.md publishes the release key $published"
-echo "ok: a user id, and a key README does not publish, are refused"
+absent=0123456789ABCDEF0123456789ABCDEF01234567
+TRIBONACCI_KEYRING_KEYS=$absent refused_key "$published" "no key $absent in GNUPGHOME"
+cp "$tree/README.md" "$work/README.md"
+sed -i 's/^\( *Release key:\).*/\1 see the web site/' "$tree/README.md"
+refused_key "$published" "README.md's \"Release key:\" line is 'seethewebsite'"
+cp "$work/README.md" "$tree/README.md"
+echo "ok: a user id, a key README does not publish, a key not in GNUPGHOME, and a README" \
+  "that names no key and does not say none is published, are refused before anything is made"
 
-GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$published "$tree/scripts/release.sh" "$release" \
-  >"$work/first.log" 2>&1 || { cat "$work/first.log" >&2; fail "the first release fails"; }
+GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$published TRIBONACCI_KEYRING_KEYS=${other,,} \
+  "$tree/scripts/release.sh" "$release" >"$work/first.log" 2>&1 || { cat "$work/first.log" >&2; fail "the first release fails"; }
 before=$(state "$release")
 [ -n "$(find "$release" -name 'tribonacci_*.deb')" ] || fail "the first release made no .deb"
 for file in "$release"/tribonacci-release-key.*; do
@@ -147,12 +156,15 @@ until=$(date -u -d "$(sed -n 's/^Valid-Until: //p' <<<"$inrelease")" +%s)
 [ $(($(date +%s) - date)) -lt 86400 ] && [ "$until" -gt "$(date +%s)" ] ||
   fail "InRelease is dated $date and valid until $until, not today and after it"
 dpkg-deb -x "$release/tribonacci-archive-keyring_${version}_all.deb" "$work/keyring"
-cmp "$work/keyring/usr/share/keyrings/tribonacci-archive-keyring.gpg" \
-  "$release/tribonacci-release-key.gpg" || fail "the keyring package does not hold the key"
+listed=$(gpg --batch --quiet --show-keys --with-colons \
+  "$work/keyring/usr/share/keyrings/tribonacci-archive-keyring.gpg")
+[ "$(grep -c '^pub:' <<<"$listed")" -eq 2 ] && grep -q "^fpr:*$published:" <<<"$listed" &&
+  grep -q "^fpr:*$other:" <<<"$listed" ||
+  fail "the keyring package does not hold the release key and the one beside it: $listed"
 [ -f "$release/apt/pool/main/t/tribonacci-archive-keyring/tribonacci-archive-keyring_${version}_all.deb" ] ||
   fail "the repository does not hold the keyring package"
-echo "ok: README's key signs over SHA-512 despite gpg.conf; each key file holds it alone; the" \
-  "repository is dists/stable, main, dated now and valid after it, with the keyring package"
+echo "ok: README's key signs over SHA-512 despite gpg.conf; each key file holds it alone, the" \
+  "keyring package it and the key named beside it; the repository is dists/stable, main, dated now and valid after it, with the keyring package"
 
 copy_tree "$work/broken"
 echo 'this is no C++' >>"$work/broken/src/main.cpp"
@@ -162,20 +174,23 @@ fi
 [ "$(state "$release")" = "$before" ] || fail "a failed re-run changed the release or beside it"
 echo "ok: a failed re-run leaves the release's files and sums as they were"
 
-# As from a terminal: a background job would start with INT ignored, which no trap undoes.
-setsid env --default-signal=INT "$tree/scripts/release.sh" "$release" >"$work/interrupted.log" 2>&1 &
+# INT to release.sh alone, which stands for the process group's first script here (this
+# test is), so it passes nothing on; all it started must end with it.
+TRIBONACCI_GROUP="$(ps -o pgid= $$ | tr -d ' ') $$" env --default-signal=INT \
+  "$tree/scripts/release.sh" "$release" >"$work/interrupted.log" 2>&1 &
 pid=$!
 for _ in $(seq 600); do
   [ -z "$(find "$tree" -maxdepth 2 -path '*/build-dist.*/release-linux32.log')" ] || break
   sleep 0.1
 done
-kill -INT -- -"$pid"
+kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
 for _ in $(seq 300); do
-  pgrep -g "$pid" >/dev/null || break
+  pgrep -f -- "$tree/" >/dev/null || break
   sleep 0.1
 done
+! pgrep -af -- "$tree/" || fail "processes of the interrupted re-run are still running"
 [ "$status" -eq 130 ] || fail "an interrupted re-run exits $status, not 130"
 [ "$(state "$release")" = "$before" ] || fail "an interrupted re-run changed the release or beside it"
 echo "ok: an interrupted re-run exits 130 and leaves the release's files and sums as they were"
