@@ -6,10 +6,11 @@
 # 127.0.0.1, the live repository one state at a time at the same address, as a mirror would.
 #   1. Installs ca-certificates and curl, and fetches the checksums, their signature, the key
 #      and the packages with curl.
-#   2. Checks the signature by the key of FPR and then the checksums, chained with &&, as
-#      README does: by sqv where the system has it (Debian 13) and by gpgv where it has that
-#      (Debian 12). SHA256SUMS with one byte changed, and SHA256SUMS signed by another key of
-#      the same user id with that key beside it, must both stop the chain.
+#   2. Runs README's check of the signature by the key of FPR and then of the checksums, the
+#      very lines of the release's own README (in its source tarball), as a user's shell
+#      does: that with sqv where the system has it (Debian 13), with gpgv where it has that.
+#      SHA256SUMS with one byte changed, and SHA256SUMS signed by another key of the same
+#      user id with that key beside it, must both stop the chain.
 #   3. Installs the keyring package it fetched, adds README's apt source and pin, installs
 #      tribonacci, runs it (VERSION) and renders its manual page without a warning.
 #   4. Where r2 is: serves it; apt-get upgrade brings NEWER, and the keyring package of NEWER.
@@ -35,32 +36,28 @@ die() {
   exit 1
 }
 
-# Runs README's check, with verifier $1 (sqv or gpgv), in the folder of the files fetched
-# (gpgv's status read whole first, where README pipes it into grep -q, which pipefail here
-# could fail by chance).
+# Prints README's check for Debian release $1 (12 or 13), as the release's own README gives
+# it: the indented lines under its "- **Debian $1**" item, the fingerprint filled in.
 readme_check() {
-  local status
-  case "$1" in
-    sqv)
-      test "$(sqv --keyring tribonacci-release-key.asc SHA256SUMS.asc SHA256SUMS)" = "$fingerprint" &&
-        sha256sum -c --ignore-missing SHA256SUMS ;;
-    gpgv)
-      status=$(gpgv --status-fd 1 --keyring ./tribonacci-release-key.gpg SHA256SUMS.asc SHA256SUMS) &&
-        grep -q "^\[GNUPG:\] VALIDSIG $fingerprint " <<<"$status" &&
-        sha256sum -c --ignore-missing SHA256SUMS ;;
-  esac
+  local readme
+  readme=$(tar -xzOf "/srv/release/tribonacci-$version.tar.gz" "tribonacci-$version/README.md")
+  awk -v item="- **Debian $1**" -v fpr="$fingerprint" 'index($0, item) == 1 { found = 1; next }
+    found && /^      / { sub(/^      /, ""); gsub(/<fingerprint>/, fpr); print; taken = 1; next }
+    taken { exit }' <<<"$readme"
 }
 
 # Fails unless README's check passes in folder $1 (and $2 is "good"), or stops before it
 # trusts anything (and $2 is "bad"), with every verifier this system has; prints their names.
 checks() {
-  local tools=() tool status
+  local tools=() tool status check
   if command -v sqv >/dev/null; then tools+=(sqv); fi
   if command -v gpgv >/dev/null; then tools+=(gpgv); fi
   [ ${#tools[@]} -gt 0 ] || die "neither sqv nor gpgv is here"
   for tool in "${tools[@]}"; do
+    case "$tool" in sqv) check=$(readme_check 13) ;; gpgv) check=$(readme_check 12) ;; esac
+    [[ $check == *"$tool "* ]] || die "README gives no check with $tool: '$check'"
     status=0
-    (cd "$1" && readme_check "$tool") >/tmp/check.out 2>&1 || status=$?
+    (cd "$1" && bash -c "$check") >/tmp/check.out 2>&1 || status=$?  # as a user's shell runs it
     if [ "$2" = good ] && [ "$status" -ne 0 ]; then die "README's check with $tool fails: $(cat /tmp/check.out)"; fi
     if [ "$2" = bad ] && [ "$status" -eq 0 ]; then die "README's check with $tool passes $1"; fi
   done
