@@ -22,7 +22,15 @@ start_wine() {
   fi
 }
 
-# Ends the wine session that start_wine started, if any.
+# Ends the wine session that start_wine started, if any, and removes the folder of its
+# server's socket, which wine leaves in TMPDIR (wine-*/server-<device>-<inode of the prefix>).
 stop_wine() {
-  [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
+  local server folder
+  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  server=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
+  for folder in "${TMPDIR:-/tmp}"/wine-*/; do
+    [ ! -d "$folder$server" ] || { rm -rf "$folder$server"; rmdir "$folder" 2>/dev/null || true; }
+  done
 }
