@@ -21,6 +21,7 @@ import subprocess
 import sys
 
 PIPES = (12, 13)  # shfmt's operators | and |&
+LISTS = (10, 11)  # && and ||
 WRAPPERS = {"command", "builtin", "exec", "time", "nohup"}
 # Options of the wrappers that take a value in the next word.
 WRAPPER_VALUES = {"env": {"-u", "--unset", "-C", "--chdir", "-S", "--split-string"},
@@ -69,7 +70,8 @@ def unwrapped(words):
                 rest = rest[2:] if rest[0] in WRAPPER_VALUES[name] else rest[1:]
             if name == "timeout" and rest:
                 rest = rest[1:]  # the duration
-            if name == "taskset" and rest and not {"-c", "--cpu-list"} & set(words):
+            own = words[1:len(words) - len(rest)]  # the wrapper's own options
+            if name == "taskset" and rest and not {"-c", "--cpu-list"} & set(own):
                 rest = rest[1:]  # the mask
             if name == "runuser" and rest and rest[0] == "--":
                 rest = rest[1:]
@@ -154,8 +156,13 @@ def readers(tree):
     elif isinstance(tree, dict):
         if tree.get("Type") == "BinaryCmd" and tree.get("Op") in PIPES:
             command = tree.get("Y", {}).get("Cmd", {})
-            while command.get("Type") in ("Block", "Subshell") and command.get("Stmts"):
-                command = command["Stmts"][-1].get("Cmd", {})  # the block's last command
+            while True:
+                if command.get("Type") in ("Block", "Subshell") and command.get("Stmts"):
+                    command = command["Stmts"][-1].get("Cmd", {})  # the block's last command
+                elif command.get("Type") == "BinaryCmd" and command.get("Op") in LISTS:
+                    command = command.get("Y", {}).get("Cmd", {})  # what && or || runs last
+                else:
+                    break
             if command.get("Type") == "CallExpr":
                 yield ([word(w) for w in command.get("Args", [])],
                        tree["X"]["Pos"]["Line"])

@@ -51,6 +51,8 @@ cmd | { read -r first; grep -q pat; }
 cmd | (cat >/dev/null; head -n 1)
 cmd | awk -F : '{ exit }'
 cmd | awk -v n=1 'NR == n { print; exit }'
+cmd | taskset 1 head -c 10
+cmd | { read -r a && grep -q x; }
 SCRIPT
 # Not reported: a reader that reads all, or no pipe at all.
 cat >"$work/whole.sh" <<'SCRIPT'
@@ -78,7 +80,7 @@ SCRIPT
 status=0
 scripts/lint-pipes.py "$work/early.sh" 2>"$work/early.err" || status=$?
 reported=$(sed -n 's/^[^:]*early\.sh:\([0-9]*\):.*/\1/p' "$work/early.err" | paste -sd ' ')
-expected="1 2 3 4 5 6 7 8 9 10 11 12 14 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30"
+expected="1 2 3 4 5 6 7 8 9 10 11 12 14 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32"
 if [ "$status" -eq 0 ] || [ "$reported" != "$expected" ]; then
   fail "lint-pipes.py reports lines '$reported' (status $status), not $expected"
 fi
