@@ -7,6 +7,7 @@
 # stop_wine ends it.
 start_wine() {
   WINEPREFIX=$(realpath -m -- "$1/wine")
+  wine_session=$WINEPREFIX  # stop_wine ends this one, never a wine of the caller's
   export WINEPREFIX WINEDEBUG=-all
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   wine wineboot --init >/dev/null 2>&1
@@ -26,7 +27,8 @@ start_wine() {
 # server's socket, which wine leaves in TMPDIR (wine-*/server-<device>-<inode of the prefix>).
 stop_wine() {
   local server folder
-  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0
+  [ -n "${wine_session:-}" ] && [ "$wine_session" = "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] ||
+    return 0
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   server=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
