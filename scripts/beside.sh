@@ -13,8 +13,10 @@
 #   collect                      waits for each COMMAND in the order started, prints its log,
 #                                and fails, naming those that failed, if any did
 #   put_in_place NEW DIR         puts folder NEW in DIR's place at once (the two exchanged by
-#                                one renameat2, on one file system), and removes the earlier
-#                                DIR: a run's finished work, whole or not at all
+#                                one renameat2, on one file system; where the file system
+#                                cannot, by two renames, signals held off between them), and
+#                                removes the earlier DIR: a run's finished work, whole or not
+#                                at all
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -61,17 +63,25 @@ collect() {
 }
 
 put_in_place() {
+  local earlier
   if [ ! -e "$2" ]; then
     mv -T "$1" "$2"
-    return
-  fi
-  python3 - "$1" "$2" <<'PY' || return
+  elif python3 - "$1" "$2" <<'PY'; then
 import ctypes, os, sys
 libc = ctypes.CDLL(None, use_errno=True)
 AT_FDCWD, RENAME_EXCHANGE = -100, 2
 new, dir = (os.fsencode(a) for a in sys.argv[1:])
-if libc.renameat2(AT_FDCWD, new, AT_FDCWD, dir, RENAME_EXCHANGE) != 0:
-    sys.exit(f"put_in_place: {sys.argv[2]}: {os.strerror(ctypes.get_errno())}")
+sys.exit(libc.renameat2(AT_FDCWD, new, AT_FDCWD, dir, RENAME_EXCHANGE) != 0)
 PY
-  rm -rf "$1"  # now the earlier
+    rm -rf "$1"  # now the earlier
+  else
+    # A file system without the exchange (NFS, CIFS, overlayfs): two renames, signals held
+    # off between them.
+    earlier=$(mktemp -d "$(dirname "$2")/.${2##*/}.earlier.XXXXXX")
+    trap '' INT TERM HUP
+    mv -T "$2" "$earlier/folder"
+    mv -T "$1" "$2"
+    end_with_signals
+    rm -rf "$earlier"
+  fi
 }
