@@ -19,6 +19,9 @@
 #
 #   TRIBONACCI_SIGNING_KEY=FPR scripts/apt-repository.sh REPO [DEB...]
 #
+# conf/distributions names the hook as ./sign.sh, found from this script's folder, where the
+# script runs reprepro: reprepro run by hand on REPO must run there too.
+#
 # Users add it as a deb822 source (README.md): Types: deb, URIs: <where REPO is served>,
 # Suites: stable, Components: main, Signed-By: the keyring of tribonacci-archive-keyring.
 #
@@ -83,10 +86,40 @@ repository_tool() {
   (cd "$scripts" && reprepro --basedir "$base" "$@")
 }
 
+# Fails unless the users of repository $1 take the key: the one that signed it, or one that the
+# keyring package it serves holds (the next key of a rotation, published beside the old).
+users_take_key() {
+  local keyring
+  keyring=$(find "$1/pool" -name 'tribonacci-archive-keyring_*_all.deb' -printf '%f\t%p\n' |
+    sort -V | awk -F '\t' 'END { print $2 }')
+  if [ -n "$keyring" ]; then
+    dpkg-deb -x "$keyring" "$new.keyring"
+    keyring=$(gpg --batch --quiet --show-keys --with-colons \
+      "$new.keyring/usr/share/keyrings/tribonacci-archive-keyring.gpg" 2>/dev/null)
+    ! grep -qi "^fpr:*${key// /}:" <<<"$keyring" || return 0
+  fi
+  gpg --batch --quiet --export --export-options export-minimal "${key// /}!" >"$new.key"
+  gpgv --keyring "$new.key" "$1/dists/stable/InRelease" >/dev/null 2>&1
+}
+
+# Fails unless repository $1's suite holds the package of .deb $2, its version, on each
+# architecture it is for (every one of the suite's when it is for all).
+taken() {
+  local package version arch arches listed
+  read -r package version arch < <(dpkg-deb --show \
+    --showformat='${Package} ${Version} ${Architecture}\n' "$2")
+  arches=$arch
+  [ "$arch" != all ] || arches=$(targets_shipping deb)
+  listed=$(repository_tool "$1" list stable "$package")
+  for arch in $arches; do
+    [[ $listed$'\n' == *"|$arch: $package $version"$'\n'* ]] || return 1
+  done
+}
+
 # Removes what a publication that did not finish made: its new state, and REPO when it made it.
 finish() {
   local status=$?
-  [ -z "${new:-}" ] || rm -rf "$new" "$new.key"
+  [ -z "${new:-}" ] || rm -rf "$new" "$new.key" "$new.keyring"
   if [ "$status" -ne 0 ] && $made; then rmdir "$repo" 2>/dev/null || true; fi
 }
 
@@ -113,10 +146,7 @@ configure "$new"
 for deb in "${debs[@]}"; do
   repository_tool "$new" --export=silent-never includedeb stable "$deb" >/dev/null ||
     die "$deb is refused: $repo is left as it was"
-  package=$(dpkg-deb --showformat='${Package} ${Version}' --show "$deb")
-  listed=$(repository_tool "$new" list stable "${package% *}")
-  [[ $listed$'\n' == *": $package"$'\n'* ]] ||
-    die "$deb is not taken (is a newer version there?): $repo is left as it was"
+  taken "$new" "$deb" || die "$deb is not taken (is a newer version there?): $repo is left as it was"
 done
 repository_tool "$new" export stable >/dev/null ||
   die "the indices or their signature fail: $repo is left as it was"
@@ -126,12 +156,10 @@ if [ -f "$repo/dists/stable/Release" ]; then
   [ "$(release_time "$new/dists/stable/Release" Date)" -gt \
     "$(release_time "$repo/dists/stable/Release" Date)" ] ||
     die "the new Release is dated no later than the one it replaces: is this machine's clock right?"
-  # Its users' apt takes only the key that signed it so far: another is a rotation, not this.
-  gpg --batch --quiet --export --export-options export-minimal "${key// /}!" >"$new.key"
-  gpgv --keyring "$new.key" "$repo/dists/stable/InRelease" >/dev/null 2>&1 ||
-    die "$repo is signed by another key than ${key// /}, which its users' apt would refuse"
+  users_take_key "$repo" || die "${key// /} is neither the key that signed $repo nor one of" \
+    "its keyring package's: its users' apt would refuse it"
 fi
-rm -f "$new.key"
+rm -rf "$new.key" "$new.keyring"
 put_in_place "$new" "$repo"
 listed=$(repository_tool "$repo" list stable)
 listed=$(cut -d' ' -f2- <<<"$listed" | sort -u | paste -sd ,)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Tests of scripts/apt-repository.sh on small packages made here, with throwaway keys:
-#   - a new repository (in a folder whose path has a space) is dists/stable of component main, signed over SHA-512 whatever
-#     gpg.conf says, verifiable, dated now and valid after it;
+#   - a new repository (in a folder whose path has a space) is dists/stable of component
+#     main, signed over SHA-512 whatever gpg.conf says, verifiable, dated now and valid after;
 #   - 1.0.1 published into a copy of the 1.0.0 repository is served there in 1.0.0's place;
 #   - a publication without the key, with a key that is not in GNUPGHOME, with another key
 #     than the one that signed the repository, of a changed 1.0.1 amd64 package under
-#     another file name, or of 1.0.0 beside 1.0.1 fails and leaves the repository as it was,
+#     another file name, or of 1.0.0 beside 1.0.1 (1.0.0 there for i386 alone) fails and leaves the repository as it was,
 #     signed and verifiable;
 #   - run without a package, it signs the repository again, dated later;
+#   - once its keyring package holds the next key beside the old, the next key signs it;
 #   - a folder that holds anything else is refused and left alone.
 #
 #   tests/scripts/apt_repository_test.sh
@@ -27,15 +28,30 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Makes the package tribonacci of version $1 for amd64 as $3, holding the text $2.
+# Makes the package tribonacci of version $1 for architecture $4 (amd64 by default) as $3,
+# holding the text $2.
 package() {
   local stage=$work/stage-$1-$RANDOM
   mkdir -p "$stage/DEBIAN" "$stage/usr/share/doc/tribonacci"
   echo "$2" >"$stage/usr/share/doc/tribonacci/text"
-  printf '%s\n' 'Package: tribonacci' "Version: $1" 'Architecture: amd64' \
+  printf '%s\n' 'Package: tribonacci' "Version: $1" "Architecture: ${4:-amd64}" \
     'Maintainer: t <t@invalid>' 'Section: math' 'Priority: optional' \
     'Description: a test package' >"$stage/DEBIAN/control"
   dpkg-deb --root-owner-group --build "$stage" "$3" >/dev/null
+}
+
+# Makes the keyring package of version $1 that holds the keys of the fingerprints after it.
+keyring_package() {
+  local version=$1 stage=$work/keyring-$1
+  shift
+  mkdir -p "$stage/DEBIAN" "$stage/usr/share/keyrings"
+  GNUPGHOME=$work/keys gpg --batch --quiet --export "$@" \
+    >"$stage/usr/share/keyrings/tribonacci-archive-keyring.gpg"
+  printf '%s\n' 'Package: tribonacci-archive-keyring' "Version: $version" 'Architecture: all' \
+    'Maintainer: t <t@invalid>' 'Section: misc' 'Priority: optional' \
+    'Description: a test keyring' >"$stage/DEBIAN/control"
+  dpkg-deb --root-owner-group --build "$stage" \
+    "$work/tribonacci-archive-keyring_${version}_all.deb" >/dev/null
 }
 
 # Prints the files of repository $1 and their sums.
@@ -59,6 +75,7 @@ GNUPGHOME=$work/keys gpg --batch --quiet --export "$key" >"$work/key.gpg"
 package 1.0.0 first "$work/tribonacci_1.0.0_amd64.deb"
 package 1.0.1 second "$work/tribonacci_1.0.1_amd64.deb"
 package 1.0.1 changed "$work/renamed.deb"
+package 1.0.0 first "$work/tribonacci_1.0.0_i386.deb" i386
 
 repo="$work/the site/apt"  # a path with a space, as a site may have
 publish "$repo" "$work/tribonacci_1.0.0_amd64.deb" || fail "the first publication fails"
@@ -75,7 +92,8 @@ echo "ok: a new repository is dists/stable, main, over SHA-512, verifiable, date
 
 cp -a "$work/the site" "$work/copy"
 sleep 1  # a later publication is dated later, to the second
-publish "$work/copy/apt" "$work/tribonacci_1.0.1_amd64.deb" || fail "publishing 1.0.1 fails"
+publish "$work/copy/apt" "$work/tribonacci_1.0.1_amd64.deb" "$work/tribonacci_1.0.0_i386.deb" ||
+  fail "publishing 1.0.1 for amd64 and 1.0.0 for i386 fails"
 listed=$(cat "$work/copy/apt/dists/stable/main/binary-amd64/Packages")
 grep -qx 'Version: 1.0.1' <<<"$listed" && ! grep -qx 'Version: 1.0.0' <<<"$listed" ||
   fail "the copy does not serve 1.0.1 in 1.0.0's place: $listed"
@@ -95,7 +113,8 @@ if publish "$repo" "$work/renamed.deb" 2>/dev/null; then
   fail "a changed 1.0.1 amd64 package under another name is taken"
 fi
 if publish "$repo" "$work/tribonacci_1.0.0_amd64.deb" 2>"$work/older.err"; then
-  fail "publishing 1.0.0 into the repository of 1.0.1 passes, though the suite keeps 1.0.1"
+  fail "publishing 1.0.0 into the repository of 1.0.1 (and of 1.0.0 for i386) passes, though" \
+    "the suite keeps 1.0.1 for amd64"
 fi
 grep -q 'tribonacci_1.0.0_amd64.deb is not taken' "$work/older.err" ||
   fail "publishing 1.0.0 beside 1.0.1 did not say it is not taken: $(cat "$work/older.err")"
@@ -117,6 +136,18 @@ again=$(date -u -d "$(sed -n 's/^Date: //p' "$repo/dists/stable/Release")" +%s)
 [ "$again" -gt "$date" ] || fail "the repository signed again is not dated later"
 verifies "$repo" "the repository signed again does not verify"
 echo "ok: without a package, the repository is signed again, dated later"
+
+keyring_package 1.0.2 "$key" "$another"
+sleep 1
+publish "$repo" "$work/tribonacci-archive-keyring_1.0.2_all.deb" ||
+  fail "publishing a keyring package that holds the next key fails"
+sleep 1
+GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=$another scripts/apt-repository.sh "$repo" \
+  >/dev/null || fail "the next key, which the repository's keyring package holds, cannot sign it"
+GNUPGHOME=$work/keys gpg --batch --quiet --export "$another" >"$work/another.gpg"
+gpgv --keyring "$work/another.gpg" "$repo/dists/stable/InRelease" >/dev/null 2>&1 ||
+  fail "the repository signed by the next key does not verify with it"
+echo "ok: once the repository's keyring package holds the next key, the next key signs it"
 
 mkdir "$work/foreign"
 echo "someone's notes" >"$work/foreign/notes.txt"
