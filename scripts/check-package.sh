@@ -206,9 +206,10 @@ check_deb_contents() {
 }
 
 # Checks the keyring package $1 of a signed release: its fields and files, lintian's view,
-# and its keyring, which must be the release's key, byte for byte.
+# and its keyring, which must hold the release's key, and any other key only where its
+# changelog names it (the next key of a rotation, or a revoked one).
 check_keyring_deb() {
-  local unpacked=$work/keyring listing
+  local unpacked=$work/keyring listing release_key fpr changelog
   echo "package: $1"
   [ "$(dpkg-deb -f "$1" Package Version Architecture | tr '\n' ' ')" = \
     "Package: tribonacci-archive-keyring Version: $version Architecture: all " ] ||
@@ -221,10 +222,24 @@ check_keyring_deb() {
     ./usr/share/lintian/overrides/tribonacci-archive-keyring)" ] || die "$1 holds: $listing"
   lintian --pedantic --fail-on error,warning,info,pedantic --info "$1"
   dpkg-deb -x "$1" "$unpacked"
-  cmp "$unpacked/usr/share/keyrings/tribonacci-archive-keyring.gpg" \
-    "$dist/tribonacci-release-key.gpg" || die "$1 does not hold the release's key"
+  release_key=$(certificates "$dist/tribonacci-release-key.gpg")
+  listing=$(certificates "$unpacked/usr/share/keyrings/tribonacci-archive-keyring.gpg")
+  [ -n "$release_key" ] && [[ $'\n'$listing$'\n' == *$'\n'$release_key$'\n'* ]] ||
+    die "$1 does not hold the release's key $release_key, but $listing"
+  changelog=$(gunzip -c "$unpacked/usr/share/doc/tribonacci-archive-keyring/changelog.gz")
+  for fpr in $listing; do
+    [[ $changelog == *"$fpr"* ]] || die "$1 holds the key $fpr, which its changelog does not name"
+  done
   cme check dpkg-copyright -file "$unpacked/usr/share/doc/tribonacci-archive-keyring/copyright" \
     >"$work/cme.log" 2>&1 || die "cme does not accept $1's copyright file: $(cat "$work/cme.log")"
+}
+
+# Prints the fingerprints of the certificates in key file $1, one a line (gpg's home a folder
+# of the check's, so that nothing of the caller's is read or made).
+certificates() {
+  [ -d "$work/gnupg" ] || mkdir -m 700 "$work/gnupg"
+  GNUPGHOME=$work/gnupg gpg --batch --quiet --show-keys --with-colons "$1" 2>/dev/null |
+    awk -F: '$1 == "pub" { primary = 1 } $1 == "fpr" && primary { print $10; primary = 0 }'
 }
 
 # Fails unless the .debs of the architectures in the arguments link the same point releases

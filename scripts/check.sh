@@ -40,7 +40,7 @@ declare -A does=(
   [fuzz]="the reader's libFuzzer target, for ARG seconds (60)"
   [valgrind]="memcheck, leaks included, of the program and the unit tests, on the dynamic build"
   [mutants]="mutation testing: does a test see each one-line fault of src/*.cpp?"
-  [scripts]="the tests of the scripts: a release's care for its folder and key, the repository's publication, the pipes lint"
+  [scripts]="the tests of the scripts: a release's care for its folder and key, the repository's publication, the pipes lint, a leg's end on Ctrl-C"
   [package]="a release (ARG, or one made and signed afresh), used as a user would, built by Debian's tools, rebuilt from its source"
   [other-release]="the other Debian release, 12 or 13, in a fresh system: build, tests, lint, arm64, and Debian's build"
 )
@@ -156,10 +156,11 @@ leg_scripts() {
   tests/scripts/lint_pipes_test.sh
   tests/scripts/release_test.sh
   tests/scripts/apt_repository_test.sh
+  tests/scripts/beside_test.sh
 }
 
 leg_package() {
-  local dist=${1:-} fingerprint debs
+  local dist=${1:-} fingerprint next debs
   run=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package-leg.XXXXXX")  # the exit trap's too
   logs=$run
   trap 'status=$?; [ ! -d "$run/keys" ] || remove_throwaway_key "$run/keys"
@@ -168,7 +169,10 @@ leg_package() {
   if [ -z "$dist" ]; then
     # Signed by a throwaway key, made for this run and removed after it, never the caller's.
     fingerprint=$(make_throwaway_key "$run/keys" 'tribonacci test releases, a throwaway key <test@invalid>')
+    # A next key beside it in the keyring package, as in a rotation.
+    next=$(make_throwaway_key "$run/keys" 'tribonacci test releases, the next key <test@invalid>')
     export GNUPGHOME=$run/keys TRIBONACCI_SIGNING_KEY=$fingerprint
+    export TRIBONACCI_KEYRING_KEYS=$next
     dist=$run/dist
     scripts/release.sh "$dist" &
     wait $!

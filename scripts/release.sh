@@ -236,8 +236,9 @@ published_key() {
 }
 
 # Fails unless TRIBONACCI_SIGNING_KEY is a key's full fingerprint, README's when README
-# publishes one, and TRIBONACCI_KEYRING_KEYS full fingerprints, all of keys in GNUPGHOME;
-# leaves the first in $key and the others in $keyring_keys, in capitals without spaces.
+# publishes one, whose secret key GNUPGHOME holds, and TRIBONACCI_KEYRING_KEYS full
+# fingerprints of keys in GNUPGHOME; leaves the first in $key and the others in
+# $keyring_keys, in capitals without spaces.
 check_key() {
   local published fpr
   key=${TRIBONACCI_SIGNING_KEY// /}
@@ -254,7 +255,9 @@ check_key() {
       die "TRIBONACCI_KEYRING_KEYS holds '$fpr', not a key's 40-hex fingerprint"
   done
   keyring_keys=("${keyring_keys[@]^^}")
-  for fpr in "$key" "${keyring_keys[@]}"; do
+  gpg --batch --quiet --list-secret-keys "$key!" >/dev/null 2>&1 ||
+    die "no secret key $key in GNUPGHOME (nor on a token it knows) to sign with"
+  for fpr in "${keyring_keys[@]}"; do
     gpg --batch --quiet --list-keys "$fpr!" >/dev/null 2>&1 || die "no key $fpr in GNUPGHOME"
   done
 }

@@ -112,8 +112,8 @@ release=$work/releases/dist
 # Fails unless a release signed by $1 is refused, saying $2, before it makes anything.
 refused_key() {
   mkdir -p "$work/refused-key"
-  if GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$1 "$tree/scripts/release.sh" "$work/refused-key/dist" \
-    >/dev/null 2>"$work/refused-key.err"; then
+  if GNUPGHOME=${gnupg:-$keys} TRIBONACCI_SIGNING_KEY=$1 "$tree/scripts/release.sh" \
+    "$work/refused-key/dist" >/dev/null 2>"$work/refused-key.err"; then
     fail "a release signed by '$1' passes"
   fi
   grep -qF "$2" "$work/refused-key.err" || fail "a release signed by '$1' did not say '$2':" \
@@ -125,12 +125,18 @@ refused_key 'release@invalid' "not a key's 40-hex fingerprint"
 refused_key "$other" "README.md publishes the release key $published"
 absent=0123456789ABCDEF0123456789ABCDEF01234567
 TRIBONACCI_KEYRING_KEYS=$absent refused_key "$published" "no key $absent in GNUPGHOME"
+mkdir -m 700 "$work/public"  # README's key without its secret, as on a machine without it
+GNUPGHOME=$keys gpg --batch --quiet --export "$published" >"$work/public.gpg"
+GNUPGHOME=$work/public gpg --batch --quiet --import "$work/public.gpg"
+gnupg=$work/public refused_key "$published" "no secret key $published in GNUPGHOME"
+GNUPGHOME=$work/public gpgconf --kill all
 cp "$tree/README.md" "$work/README.md"
 sed -i 's/^\( *Release key:\).*/\1 see the web site/' "$tree/README.md"
 refused_key "$published" "README.md's \"Release key:\" line is 'seethewebsite'"
 cp "$work/README.md" "$tree/README.md"
-echo "ok: a user id, a key README does not publish, a key not in GNUPGHOME, and a README" \
-  "that names no key and does not say none is published, are refused before anything is made"
+echo "ok: a user id, a key README does not publish, a key or secret key not in GNUPGHOME, and" \
+  "a README that names no key and does not say none is published, are refused before" \
+  "anything is made"
 
 GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$published TRIBONACCI_KEYRING_KEYS=${other,,} \
   "$tree/scripts/release.sh" "$release" >"$work/first.log" 2>&1 || { cat "$work/first.log" >&2; fail "the first release fails"; }
