@@ -196,10 +196,11 @@ keyring_deb() {
     printf 'Files: *\nCopyright: %s\nLicense: Expat\n\nLicense: Expat\n' \
       "$(sed -n 's/^Copyright (c) //p' "$src/LICENSE")"
     sed '1,/^Copyright /d' "$src/LICENSE" | sed '/./,$!d; s/^$/./; s/^/ /'; } >"$doc/copyright"
-  printf '%s (%s) stable; urgency=medium\n\n  * %s\n  * %s\n\n -- %s  %s\n' "$name" \
-    "$version" "The key of tribonacci $version's release and apt repository:" \
-    "$key${keyring_keys[*]:+; and beside it ${keyring_keys[*]}}." \
-    "$maintainer" "$(date -u -R -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.gz"
+  { printf '%s (%s) stable; urgency=medium\n\n' "$name" "$version"
+    printf '  * %s\n' "The key of tribonacci $version's release and apt repository:" "$key."
+    [ ${#keyring_keys[@]} -eq 0 ] || printf '  * Beside it, the key %s.\n' "${keyring_keys[@]}"
+    printf '\n -- %s  %s\n' "$maintainer" "$(date -u -R -d "@$SOURCE_DATE_EPOCH")"; } |
+    gzip -9n >"$doc/changelog.gz"
   # Debian 12's apt takes a key file named .gpg or .asc.
   mkdir -p "$stage/usr/share/lintian/overrides"
   printf '%s: openpgp-file-has-implementation-specific-extension [usr/share/keyrings/%s.gpg]\n' \
