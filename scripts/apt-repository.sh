@@ -13,9 +13,11 @@
 #   - The signatures (InRelease, Release.gpg) are scripts/sign.sh's: the key of the
 #     fingerprint TRIBONACCI_SIGNING_KEY, in the caller's GNUPGHOME, over SHA-512, verified.
 #   - The new state is made in a copy beside REPO and put in REPO's place only when it is
-#     whole, signed and verified, and dated after the one it replaces, by the key that signed
-#     that: a failed, unsigned or interrupted publication leaves REPO as it was. No key, no
-#     publication.
+#     whole, signed and verified, and dated after the one it replaces, and its users' apt
+#     takes the signature: by a valid key of the newest keyring package REPO serves (so that
+#     a rotation finishes once that holds the next key), or, where it serves none, by the key
+#     that signed it so far. A failed, unsigned or interrupted publication leaves REPO as it
+#     was. No key, no publication.
 #
 #   TRIBONACCI_SIGNING_KEY=FPR scripts/apt-repository.sh REPO [DEB...]
 #
@@ -86,17 +88,20 @@ repository_tool() {
   (cd "$scripts" && reprepro --basedir "$base" "$@")
 }
 
-# Fails unless the users of repository $1 take the key: the one that signed it, or one that the
-# keyring package it serves holds (the next key of a rotation, published beside the old).
+# Fails unless the users of repository $1 take the new signature, as their apt checks it: a
+# good one by a key of the keyring package that $1 serves (its newest), neither revoked nor
+# expired; or, where $1 serves none, by the key that signed $1 so far.
 users_take_key() {
-  local keyring
+  local keyring status
   keyring=$(find "$1/pool" -name 'tribonacci-archive-keyring_*_all.deb' -printf '%f\t%p\n' |
     sort -V | awk -F '\t' 'END { print $2 }')
   if [ -n "$keyring" ]; then
     dpkg-deb -x "$keyring" "$new.keyring"
-    keyring=$(gpg --batch --quiet --show-keys --with-colons \
-      "$new.keyring/usr/share/keyrings/tribonacci-archive-keyring.gpg" 2>/dev/null)
-    ! grep -qi "^fpr:*${key// /}:" <<<"$keyring" || return 0
+    status=$(gpgv --status-fd 1 --keyring \
+      "$new.keyring/usr/share/keyrings/tribonacci-archive-keyring.gpg" \
+      "$new/dists/stable/InRelease" 2>/dev/null) || return 1
+    grep -q '^\[GNUPG:\] GOODSIG ' <<<"$status"
+    return
   fi
   gpg --batch --quiet --export --export-options export-minimal "${key// /}!" >"$new.key"
   gpgv --keyring "$new.key" "$1/dists/stable/InRelease" >/dev/null 2>&1
@@ -156,8 +161,8 @@ if [ -f "$repo/dists/stable/Release" ]; then
   [ "$(release_time "$new/dists/stable/Release" Date)" -gt \
     "$(release_time "$repo/dists/stable/Release" Date)" ] ||
     die "the new Release is dated no later than the one it replaces: is this machine's clock right?"
-  users_take_key "$repo" || die "${key// /} is neither the key that signed $repo nor one of" \
-    "its keyring package's: its users' apt would refuse it"
+  users_take_key "$repo" || die "its users' apt would refuse the signature of ${key// /}:" \
+    "neither a key of the keyring package $repo serves, valid, nor the key that signed it"
 fi
 rm -rf "$new.key" "$new.keyring"
 put_in_place "$new" "$repo"

@@ -14,9 +14,9 @@
 #                                and fails, naming those that failed, if any did
 #   put_in_place NEW DIR         puts folder NEW in DIR's place at once (the two exchanged by
 #                                one renameat2, on one file system; where the file system
-#                                cannot, by two renames, signals held off between them), and
-#                                removes the earlier DIR: a run's finished work, whole or not
-#                                at all
+#                                cannot, by two renames, a signal acted on only after them),
+#                                and removes the earlier DIR: a run's finished work, whole or
+#                                not at all
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -63,25 +63,41 @@ collect() {
 }
 
 put_in_place() {
-  local earlier
+  local earlier status=0 pending=
   if [ ! -e "$2" ]; then
     mv -T "$1" "$2"
-  elif python3 - "$1" "$2" <<'PY'; then
-import ctypes, os, sys
+    return
+  fi
+  python3 - "$1" "$2" <<'PY' || status=$?
+import ctypes, errno, os, sys
 libc = ctypes.CDLL(None, use_errno=True)
 AT_FDCWD, RENAME_EXCHANGE = -100, 2
 new, dir = (os.fsencode(a) for a in sys.argv[1:])
-sys.exit(libc.renameat2(AT_FDCWD, new, AT_FDCWD, dir, RENAME_EXCHANGE) != 0)
+if libc.renameat2(AT_FDCWD, new, AT_FDCWD, dir, RENAME_EXCHANGE) != 0:
+    code = ctypes.get_errno()
+    if code in (errno.EINVAL, errno.EXDEV, errno.ENOSYS, errno.EOPNOTSUPP):
+        sys.exit(3)  # this file system cannot exchange
+    sys.exit(f"put_in_place: {sys.argv[2]}: {os.strerror(code)}")
 PY
+  if [ "$status" -eq 0 ]; then
     rm -rf "$1"  # now the earlier
-  else
-    # A file system without the exchange (NFS, CIFS, overlayfs): two renames, signals held
-    # off between them.
-    earlier=$(mktemp -d "$(dirname "$2")/.${2##*/}.earlier.XXXXXX")
-    trap '' INT TERM HUP
-    mv -T "$2" "$earlier/folder"
-    mv -T "$1" "$2"
-    end_with_signals
-    rm -rf "$earlier"
+    return
   fi
+  [ "$status" -eq 3 ] || return 1
+  # Two renames, a signal kept until both are done (or the first undone).
+  earlier=$(mktemp -d "$(dirname "$2")/.${2##*/}.earlier.XXXXXX")
+  trap 'pending="INT 2"' INT
+  trap 'pending="TERM 15"' TERM
+  trap 'pending="HUP 1"' HUP
+  if ! mv -T "$2" "$earlier/folder"; then
+    status=1
+  elif ! mv -T "$1" "$2"; then
+    mv -T "$earlier/folder" "$2"
+    status=1
+  fi
+  end_with_signals
+  rm -rf "$earlier"
+  # shellcheck disable=SC2086  # the signal's name and number
+  [ -z "$pending" ] || ended_by $pending
+  [ "$status" -eq 3 ]
 }

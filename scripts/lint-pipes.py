@@ -71,7 +71,8 @@ def unwrapped(words):
             if name == "timeout" and rest:
                 rest = rest[1:]  # the duration
             own = words[1:len(words) - len(rest)]  # the wrapper's own options
-            if name == "taskset" and rest and not {"-c", "--cpu-list"} & set(own):
+            listed = any(o in ("-c", "--cpu-list") or o.startswith("--cpu-list=") for o in own)
+            if name == "taskset" and rest and not listed:
                 rest = rest[1:]  # the mask
             if name == "runuser" and rest and rest[0] == "--":
                 rest = rest[1:]
@@ -148,6 +149,17 @@ def stops_early(words):
     return False
 
 
+def last_readers(command):
+    """The simple commands that may be the last to read what a pipe gives command: a block's
+    last command, and each side of an && or || list (either may run last)."""
+    if command.get("Type") in ("Block", "Subshell") and command.get("Stmts"):
+        return last_readers(command["Stmts"][-1].get("Cmd", {}))
+    if command.get("Type") == "BinaryCmd" and command.get("Op") in LISTS:
+        return (last_readers(command.get("X", {}).get("Cmd", {})) +
+                last_readers(command.get("Y", {}).get("Cmd", {})))
+    return [command] if command.get("Type") == "CallExpr" else []
+
+
 def readers(tree):
     """Yields every command that reads from a pipe in the syntax tree, with its line."""
     if isinstance(tree, list):
@@ -155,15 +167,7 @@ def readers(tree):
             yield from readers(item)
     elif isinstance(tree, dict):
         if tree.get("Type") == "BinaryCmd" and tree.get("Op") in PIPES:
-            command = tree.get("Y", {}).get("Cmd", {})
-            while True:
-                if command.get("Type") in ("Block", "Subshell") and command.get("Stmts"):
-                    command = command["Stmts"][-1].get("Cmd", {})  # the block's last command
-                elif command.get("Type") == "BinaryCmd" and command.get("Op") in LISTS:
-                    command = command.get("Y", {}).get("Cmd", {})  # what && or || runs last
-                else:
-                    break
-            if command.get("Type") == "CallExpr":
+            for command in last_readers(tree.get("Y", {}).get("Cmd", {})):
                 yield ([word(w) for w in command.get("Args", [])],
                        tree["X"]["Pos"]["Line"])
         for value in tree.values():

@@ -8,7 +8,8 @@
 #     another file name, or of 1.0.0 beside 1.0.1 (1.0.0 there for i386 alone) fails and leaves the repository as it was,
 #     signed and verifiable;
 #   - run without a package, it signs the repository again, dated later;
-#   - once its keyring package holds the next key beside the old, the next key signs it;
+#   - once its keyring package holds the next key beside the old, the next key signs it, and
+#     a key it does not hold, or holds revoked, is refused;
 #   - a folder that holds anything else is refused and left alone.
 #
 #   tests/scripts/apt_repository_test.sh
@@ -19,7 +20,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/throwaway-key.sh
 work=$(mktemp -d)
-trap '[ ! -d "$work/keys" ] || remove_throwaway_key "$work/keys"; rm -rf "$work"' EXIT
+trap '[ ! -d "$work/keys" ] || remove_throwaway_key "$work/keys"
+  [ ! -d "$work/revoked" ] || remove_throwaway_key "$work/revoked"; rm -rf "$work"' EXIT
 failures=0
 
 # Records a failed check.
@@ -147,7 +149,37 @@ GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=$another scripts/apt-repository.sh "
 GNUPGHOME=$work/keys gpg --batch --quiet --export "$another" >"$work/another.gpg"
 gpgv --keyring "$work/another.gpg" "$repo/dists/stable/InRelease" >/dev/null 2>&1 ||
   fail "the repository signed by the next key does not verify with it"
-echo "ok: once the repository's keyring package holds the next key, the next key signs it"
+third=$(make_throwaway_key "$work/keys" 'repository test <repository@invalid>')
+before=$(state "$repo")
+if GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=$third scripts/apt-repository.sh "$repo" \
+  >/dev/null 2>&1; then
+  fail "a key that the repository's keyring package does not hold signs it"
+fi
+[ "$(state "$repo")" = "$before" ] || fail "a refused key changed the repository"
+# The keyring package of 1.0.3 holds the next key revoked, as after a loss; the secret of
+# the revoked key, without the revocation, is still in the signer's GNUPGHOME.
+mkdir -m 700 "$work/revoked"
+GNUPGHOME=$work/keys gpg --batch --quiet --export "$key" "$another" >"$work/both.gpg"
+GNUPGHOME=$work/revoked gpg --batch --quiet --import "$work/both.gpg"
+sed 's/^:-----/-----/' "$work/keys/openpgp-revocs.d/$another.rev" >"$work/another.rev"
+GNUPGHOME=$work/revoked gpg --batch --quiet --import "$work/another.rev"
+GNUPGHOME=$work/revoked gpg --batch --quiet --export "$key" "$another" >"$work/revoked.gpg"
+keyring_package 1.0.3 "$key"
+cp "$work/revoked.gpg" "$work/keyring-1.0.3/usr/share/keyrings/tribonacci-archive-keyring.gpg"
+dpkg-deb --root-owner-group --build "$work/keyring-1.0.3" \
+  "$work/tribonacci-archive-keyring_1.0.3_all.deb" >/dev/null
+sleep 1
+publish "$repo" "$work/tribonacci-archive-keyring_1.0.3_all.deb" ||
+  fail "publishing the keyring package with the next key revoked fails"
+before=$(state "$repo")
+sleep 1
+if GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=$another scripts/apt-repository.sh "$repo" \
+  >/dev/null 2>&1; then
+  fail "a key that the repository's keyring package holds revoked signs it"
+fi
+[ "$(state "$repo")" = "$before" ] || fail "a refused key changed the repository"
+echo "ok: once the repository's keyring package holds the next key, the next key signs it; a" \
+  "key it does not hold, or holds revoked, does not"
 
 mkdir "$work/foreign"
 echo "someone's notes" >"$work/foreign/notes.txt"

@@ -19,7 +19,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Reported: each line a pipe whose reader stops early, or the first of one that goes on.
+# Reported: each line a pipe whose reader stops early, or the first of one that goes on
 cat >"$work/early.sh" <<'SCRIPT'
 cppcheck --help | grep -q -- --check-level
 apt-get indextargets | grep -v x | grep -m1 '/debian/$'
@@ -53,6 +53,8 @@ cmd | awk -F : '{ exit }'
 cmd | awk -v n=1 'NR == n { print; exit }'
 cmd | taskset 1 head -c 10
 cmd | { read -r a && grep -q x; }
+cmd | { grep -q x || echo none; }
+cmd | taskset --cpu-list=2-4 head -n 1
 SCRIPT
 # Not reported: a reader that reads all, or no pipe at all.
 cat >"$work/whole.sh" <<'SCRIPT'
@@ -79,8 +81,8 @@ SCRIPT
 
 status=0
 scripts/lint-pipes.py "$work/early.sh" 2>"$work/early.err" || status=$?
-reported=$(sed -n 's/^[^:]*early\.sh:\([0-9]*\):.*/\1/p' "$work/early.err" | paste -sd ' ')
-expected="1 2 3 4 5 6 7 8 9 10 11 12 14 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32"
+reported=$(sed -n 's/^[^:]*early\.sh:\([0-9]*\):.*/\1/p' "$work/early.err" | uniq | paste -sd ' ')
+expected="1 2 3 4 5 6 7 8 9 10 11 12 14 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34"
 if [ "$status" -eq 0 ] || [ "$reported" != "$expected" ]; then
   fail "lint-pipes.py reports lines '$reported' (status $status), not $expected"
 fi

@@ -24,7 +24,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/throwaway-key.sh
 work=$(mktemp -d)
-trap '[ ! -d "$work/keys" ] || remove_throwaway_key "$work/keys"; rm -rf "$work"' EXIT
+trap '[ ! -d "$work/keys" ] || remove_throwaway_key "$work/keys"
+  [ ! -d "$work/public" ] || remove_throwaway_key "$work/public"; rm -rf "$work"' EXIT
 failures=0
 
 # Records a failed check.
@@ -129,7 +130,6 @@ mkdir -m 700 "$work/public"  # README's key without its secret, as on a machine 
 GNUPGHOME=$keys gpg --batch --quiet --export "$published" >"$work/public.gpg"
 GNUPGHOME=$work/public gpg --batch --quiet --import "$work/public.gpg"
 gnupg=$work/public refused_key "$published" "no secret key $published in GNUPGHOME"
-GNUPGHOME=$work/public gpgconf --kill all
 cp "$tree/README.md" "$work/README.md"
 sed -i 's/^\( *Release key:\).*/\1 see the web site/' "$tree/README.md"
 refused_key "$published" "README.md's \"Release key:\" line is 'seethewebsite'"
