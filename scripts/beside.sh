@@ -12,6 +12,9 @@
 #                                $logs/NAME.log ($logs: a folder of the caller's)
 #   collect                      waits for each COMMAND in the order started, prints its log,
 #                                and fails, naming those that failed, if any did
+#   end_work DIR STATUS NAME     removes the work folder DIR after STATUS 0; after another,
+#                                keeps only its logs (*.log, and sbuild's *.build) and says
+#                                where, as NAME
 #   put_in_place NEW DIR         puts folder NEW in DIR's place at once (the two exchanged by
 #                                one renameat2, on one file system; where the file system
 #                                cannot, by two renames, a signal acted on only after them),
@@ -60,6 +63,16 @@ collect() {
   beside_names=()
   beside_pids=()
   [ ${#failing[@]} -eq 0 ] || { echo "these fail: ${failing[*]}" >&2; return 1; }
+}
+
+end_work() {
+  if [ "$2" -eq 0 ]; then
+    rm -rf "$1"
+    return
+  fi
+  find "$1" ! -type d ! -name '*.log' ! -name '*.build' -delete 2>/dev/null || true
+  find "$1" -mindepth 1 -type d -empty -delete 2>/dev/null || true
+  echo "$3: logs in $1" >&2
 }
 
 put_in_place() {

@@ -185,10 +185,7 @@ cross_build() {
 }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-debian.XXXXXX")
-trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else
-    find "$work" ! -type d ! -name "*.log" ! -name "*.build" -delete
-    find "$work" -mindepth 1 -type d -empty -delete
-    echo "debian ($release): logs in $work" >&2; fi' EXIT
+trap 'end_work "$work" $? "debian ($release)"' EXIT
 end_with_signals
 # An initial upload closes its ITP bug, which the maintainer who takes the package files.
 cat >"$work/sbuild.conf" <<'EOF'

@@ -367,12 +367,7 @@ source_tests_pass() {
 finish() {
   local status=$?
   stop_wine
-  if [ "$status" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    find "$work" -mindepth 1 -maxdepth 1 ! -name '*.log' -exec rm -rf {} +
-    echo "package: logs in $work" >&2
-  fi
+  end_work "$work" "$status" package
   exit "$status"
 }
 

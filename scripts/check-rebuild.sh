@@ -73,7 +73,8 @@ rebuilt_elsewhere() {
 rebuilt_by_reprotest() {
   mkdir -p "$work/reprotest"
   tar -xzf "$1" -C "$work/reprotest"
-  (cd "$work/reprotest/tribonacci-$version" && reprotest \
+  mkdir -p "$work/tmp"  # reprotest's own folders, removed with this one whatever ends it
+  (cd "$work/reprotest/tribonacci-$version" && TMPDIR=$work/tmp reprotest \
     --vary=-user_group,-domain_host,-fileordering --min-cpus="$(nproc)" \
     --store-dir "$work/reprotest-store" 'scripts/release.sh dist' 'dist/*') \
     >"$work/reprotest.log" 2>&1 || die "reprotest finds differences: see $work/reprotest.log"
@@ -84,7 +85,7 @@ rebuilt_by_reprotest() {
 version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
 [ -n "$version" ] || die "no source tarball tribonacci-<version>.tar.gz in $dist"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-rebuild.XXXXXX")
-trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "rebuild: logs in $work" >&2; fi' EXIT
+trap 'end_work "$work" $? rebuild' EXIT
 end_with_signals
 # Side by side: one waits mostly on apt, the other on the processor.
 logs=$work

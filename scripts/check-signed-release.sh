@@ -97,7 +97,7 @@ other_copy() {
 finish() {
   local status=$?
   [ ! -d "${work:-}/other-keys" ] || remove_throwaway_key "$work/other-keys"
-  if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "signed: logs in $work" >&2; fi
+  end_work "$work" "$status" signed
 }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-signed.XXXXXX")

@@ -164,7 +164,7 @@ leg_package() {
   run=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package-leg.XXXXXX")  # the exit trap's too
   logs=$run
   trap 'status=$?; [ ! -d "$run/keys" ] || remove_throwaway_key "$run/keys"
-    if [ "$status" -eq 0 ]; then rm -rf "$run"; else rm -rf "$run/dist"; echo "package: logs in $run" >&2; fi' EXIT
+    end_work "$run" "$status" package' EXIT
   end_with_signals
   if [ -z "$dist" ]; then
     # Signed by a throwaway key, made for this run and removed after it, never the caller's.
