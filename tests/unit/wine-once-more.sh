@@ -9,7 +9,8 @@
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
-out=$(mktemp)
+# In the test's own folder (ctest's, in the build tree), where a run that ctest kills leaves it.
+out=$(mktemp wine-once-more.XXXXXX)
 trap 'rm -f "$out"' EXIT
 status=0
 wine "$@" >"$out" || status=$?
