@@ -121,9 +121,11 @@ taken() {
   done
 }
 
-# Removes what a publication that did not finish made: its new state, and REPO when it made it.
+# Ends the gpg agent that the publication started, and removes what a publication that did not
+# finish made: its new state, and REPO when it made it.
 finish() {
   local status=$?
+  end_own_agent
   [ -z "${new:-}" ] || rm -rf "$new" "$new.key" "$new.keyring"
   if [ "$status" -ne 0 ] && $made; then rmdir "$repo" 2>/dev/null || true; fi
 }
@@ -143,6 +145,8 @@ if [ -e "$repo" ]; then is_repository "$repo"; else mkdir -p "$repo" && made=tru
 # Held until the new state is in place: a second publication into REPO is refused meanwhile.
 exec {lock}<"$repo"
 flock -n "$lock" || die "another publication is writing into $repo"
+source "$scripts/signing-agent.sh"
+note_agent
 trap finish EXIT
 end_with_signals
 new=$(mktemp -d "$(dirname "$repo")/.${repo##*/}.new.XXXXXX")

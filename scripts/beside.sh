@@ -14,7 +14,9 @@
 #                                and fails, naming those that failed, if any did
 #   end_work DIR STATUS NAME     removes the work folder DIR after STATUS 0; after another,
 #                                keeps only its logs (*.log, and sbuild's *.build) and says
-#                                where, as NAME
+#                                where, as NAME; DIR/tmp, the Debian tools' TMPDIR, goes whole
+#   remove_tree DIR...           removes the folders and all they hold, what a tool left
+#                                owned by the ids of the user's subordinate range too
 #   put_in_place NEW DIR         puts folder NEW in DIR's place at once (the two exchanged by
 #                                one renameat2, on one file system; where the file system
 #                                cannot, by two renames, a signal acted on only after them),
@@ -67,12 +69,28 @@ collect() {
 
 end_work() {
   if [ "$2" -eq 0 ]; then
-    rm -rf "$1"
+    remove_tree "$1"
     return
   fi
+  [ ! -d "$1/tmp" ] || remove_tree "$1/tmp"
   find "$1" ! -type d ! -name '*.log' ! -name '*.build' -delete 2>/dev/null || true
   find "$1" -mindepth 1 -type d -empty -delete 2>/dev/null || true
   echo "$3: logs in $1" >&2
+}
+
+remove_tree() {
+  local try
+  # A tool ended by a signal may still be removing its own system: a few tries.
+  for try in 1 2 3; do
+    [ "$try" -eq 1 ] || sleep 1
+    rm -rf -- "$@" 2>/dev/null && return
+    # As root of a user namespace that maps the user's range, as the user can.
+    if [ "$(id -u)" -ne 0 ] && unshare --map-root-user --map-auto rm -rf -- "$@" 2>/dev/null; then
+      return
+    fi
+  done
+  echo "remove_tree: cannot remove $*" >&2
+  return 1
 }
 
 put_in_place() {

@@ -6,7 +6,8 @@
 #   - sbuild builds it as Debian Policy wants, and that release's lintian --pedantic passes on
 #     it (sbuild runs lintian, and fails the build on an error or warning): the program
 #     linked dynamically, Depends filled in, a -dbgsym package, the test suite run and
-#     passed, no Built-Using, no lintian override, debian/copyright as its copyright file;
+#     passed, no Built-Using, no lintian override, debian/copyright as its copyright file,
+#     upstream's CHANGELOG.md as changelog.gz beside changelog.Debian.gz;
 #   - what Debian does to a package without its maintainer builds with its tests: another
 #     Maintainer (lintian aside), with DEB_BUILD_OPTIONS=nostrip keeping the program's
 #     symbols, and, in this machine's release, a binNMU, made as the buildds make one
@@ -53,7 +54,7 @@ build() {
   local folder=$work/$1 source=$2
   shift 2
   mkdir "$folder"
-  (cd "$folder" && SBUILD_CONFIG=$work/sbuild.conf sbuild --dist=unstable --chroot="$tarball" \
+  (cd "$folder" && SBUILD_CONFIG=$work/sbuild.conf debian_tool sbuild --dist=unstable --chroot="$tarball" \
     "$@" "$source") >"$folder/sbuild.log" 2>&1 ||
     { tail -n 40 "$folder"/*.build >&2; die "sbuild $* fails: see $folder/"; }
   find "$folder" -name '*Z.build' 
@@ -80,6 +81,11 @@ policy_package() {
   [ ! -e "$unpacked/usr/share/lintian" ] || die "${1##*/} holds a lintian override"
   cmp "$unpacked/usr/share/doc/tribonacci/copyright" "$work/source/debian/copyright" ||
     die "${1##*/}'s copyright file is not debian/copyright"
+  [ -f "$unpacked/usr/share/doc/tribonacci/changelog.Debian.gz" ] ||
+    die "${1##*/} has no changelog.Debian.gz"
+  gunzip -c "$unpacked/usr/share/doc/tribonacci/changelog.gz" >"$work/policy/changelog"
+  cmp -s "$work/policy/changelog" "$work/source/CHANGELOG.md" ||
+    die "${1##*/}'s changelog.gz is not upstream's CHANGELOG.md"
   echo "debian ($release): linked dynamically (Depends: $depends), with a -dbgsym package"
 }
 
@@ -111,7 +117,7 @@ source_again() {
 
 # Runs debian/tests with autopkgtest on the .deb $1, installed in a system of the release.
 autopkgtested() {
-  autopkgtest -U "$1" "$dsc" -- unshare -t "$tarball" >"$1.autopkgtest.log" 2>&1 ||
+  debian_tool autopkgtest -U "$1" "$dsc" -- unshare -t "$tarball" >"$1.autopkgtest.log" 2>&1 ||
     { tail -n 30 "$1.autopkgtest.log" >&2; die "autopkgtest fails on ${1##*/}"; }
   echo "debian ($release): autopkgtest passes on ${1##*/}"
 }
@@ -187,6 +193,7 @@ cross_build() {
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-debian.XXXXXX")
 trap 'end_work "$work" $? "debian ($release)"' EXIT
 end_with_signals
+tools_tmpdir "$work"
 # An initial upload closes its ITP bug, which the maintainer who takes the package files.
 cat >"$work/sbuild.conf" <<'EOF'
 $chroot_mode = 'unshare';

@@ -9,8 +9,9 @@
 #   2. Runs README's check of the signature by the key of FPR and then of the checksums, the
 #      very lines of the release's own README (in its source tarball), as a user's shell
 #      does: that with sqv where the system has it (Debian 13), with gpgv where it has that.
-#      SHA256SUMS with one byte changed, and SHA256SUMS signed by another key of the same
-#      user id with that key beside it, must both stop the chain.
+#      SHA256SUMS with one byte changed, SHA256SUMS signed by another key of the same user id
+#      with that key beside it, and SHA256SUMS listing a changed .deb with a good and with a
+#      bad signature by a key whose user id holds "VALIDSIG <FPR> ", must each stop the chain.
 #   3. Installs the keyring package it fetched, adds README's apt source and pin, installs
 #      tribonacci, runs it (VERSION) and renders its manual page without a warning.
 #   4. Where r2 is: serves it; apt-get upgrade brings NEWER, and the keyring package of NEWER.
@@ -104,7 +105,7 @@ serve() {
 
 mkdir -p /srv/served
 ln -s /srv/release /srv/served/release
-for state in attacker expired other; do ln -s "/srv/repos/$state" "/srv/served/$state"; done
+for state in attacker attacker-validsig attacker-badsig expired other; do ln -s "/srv/repos/$state" "/srv/served/$state"; done
 serve r1
 python3 -u -m http.server --bind 127.0.0.1 0 --directory /srv/served >/tmp/server.log 2>&1 &
 server=$!
@@ -119,7 +120,7 @@ site=http://127.0.0.1:$port
 
 # 1. What the steps need, and the files.
 apt-get update -qq && apt-get install -y -qq --no-install-recommends ca-certificates curl >/dev/null
-mkdir -p /root/download /root/attacker
+mkdir -p /root/download
 cd /root/download
 for file in SHA256SUMS SHA256SUMS.asc tribonacci-release-key.gpg tribonacci-release-key.asc \
   "tribonacci-archive-keyring_${version}_all.deb" "tribonacci_${version}_amd64.deb"; do
@@ -137,13 +138,26 @@ mv /root/changed /root/changed-set/SHA256SUMS
 (cd /root/changed-set && sha256sum -c --ignore-missing --quiet SHA256SUMS) ||
   die "the changed SHA256SUMS fails the checksums alone: the signature's check is not tried"
 checks /root/changed-set bad >/dev/null
-for file in SHA256SUMS SHA256SUMS.asc tribonacci-release-key.gpg tribonacci-release-key.asc; do
-  curl -fsSLO --output-dir /root/attacker "$site/attacker/$file"
+# What a mirror's attacker serves: the checksums signed by another key of the same user id;
+# checksums listing a changed .deb, signed by a key whose user id holds "VALIDSIG <FPR> ";
+# and the same with a bad signature by that key.
+for state in attacker attacker-validsig attacker-badsig; do
+  mkdir "/root/$state"
+  for file in SHA256SUMS SHA256SUMS.asc tribonacci-release-key.gpg tribonacci-release-key.asc; do
+    curl -fsSLO --output-dir "/root/$state" "$site/$state/$file"
+  done
+  if [ "$state" = attacker ]; then
+    cp "tribonacci_${version}_amd64.deb" /root/attacker/
+  else
+    curl -fsSLO --output-dir "/root/$state" "$site/$state/tribonacci_${version}_amd64.deb"
+  fi
+  checks "/root/$state" bad >/dev/null
 done
-cp "tribonacci_${version}_amd64.deb" /root/attacker/
-checks /root/attacker bad >/dev/null
+(cd /root/attacker-validsig && sha256sum -c --ignore-missing --quiet SHA256SUMS) ||
+  die "the attacker's SHA256SUMS fails the checksums alone: the signature's check is not tried"
 echo "downloaded ($release): $verifiers and sha256sum pass README's check, which stops at" \
-  "SHA256SUMS with a byte changed and at another key of the same user id"
+  "SHA256SUMS with a byte changed, at another key of the same user id, and at a good and a" \
+  "bad signature by a key whose user id names the release key's VALIDSIG"
 
 # 3. The keyring package, README's source and pin, and the program.
 apt-get install -y -qq "./tribonacci-archive-keyring_${version}_all.deb" >/dev/null

@@ -190,17 +190,21 @@ check_deb_contents() {
     die "$deb: Built-Using is '$built_using', not GCC and glibc with their versions"
   listing=$(dpkg-deb -c "$deb")
   listing=$(awk '$6 !~ /\/$/ { print $6 }' <<<"$listing" | sort)
-  [ "$listing" = "$(printf '%s\n' ./usr/bin/tribonacci ./usr/share/doc/tribonacci/changelog.gz \
-    ./usr/share/doc/tribonacci/copyright ./usr/share/lintian/overrides/tribonacci \
-    ./usr/share/man/man1/tribonacci.1.gz)" ] || die "$deb holds: $listing"
+  [ "$listing" = "$(printf '%s\n' ./usr/bin/tribonacci ./usr/share/doc/tribonacci/changelog.Debian.gz \
+    ./usr/share/doc/tribonacci/changelog.gz ./usr/share/doc/tribonacci/copyright \
+    ./usr/share/lintian/overrides/tribonacci ./usr/share/man/man1/tribonacci.1.gz)" ] ||
+    die "$deb holds: $listing"
   lintian --pedantic --fail-on error,warning,info,pedantic --info "$deb"
   dpkg-deb -x "$deb" "$unpacked"
   check_copyright "$unpacked/usr/share/doc/tribonacci/copyright" "$built_using"
   within_80 "$unpacked/usr/share/doc/tribonacci/copyright"
-  gunzip -c "$unpacked/usr/share/doc/tribonacci/changelog.gz" >"$unpacked/changelog"
+  gunzip -c "$unpacked/usr/share/doc/tribonacci/changelog.Debian.gz" >"$unpacked/changelog"
   within_80 "$unpacked/changelog"
   grep -qw "$arch" <<<"$(sed -n '1,/^ -- /p' "$unpacked/changelog")" ||
-    die "$deb: the changelog's newest entry does not name $arch"
+    die "$deb: the Debian changelog's newest entry does not name $arch"
+  gunzip -c "$unpacked/usr/share/doc/tribonacci/changelog.gz" >"$unpacked/upstream-changelog"
+  cmp -s "$unpacked/upstream-changelog" "$source/CHANGELOG.md" ||
+    die "$deb: changelog.gz is not the source's CHANGELOG.md"
   check_program "$unpacked/usr/bin/tribonacci" "$arch"
   check_sbom "$deb" "$unpacked/usr/bin/tribonacci" "$built_using"
 }
@@ -263,7 +267,8 @@ check_tarball() {
   echo "package: $tarball"
   top=$(basename "$tarball" .tar.gz)
   [ "$(tar -tzf "$tarball" | grep -v '/$' | sort)" = "$(printf "$top/%s\n" bin/tribonacci \
-    share/doc/tribonacci/LICENSE share/doc/tribonacci/NOTICES share/man/man1/tribonacci.1)" ] ||
+    share/doc/tribonacci/CHANGELOG.md share/doc/tribonacci/LICENSE \
+    share/doc/tribonacci/NOTICES share/man/man1/tribonacci.1)" ] ||
     die "$tarball holds other files"
   mkdir -p "$work/tarball"
   tar -xzf "$tarball" -C "$work/tarball"
@@ -275,6 +280,8 @@ check_tarball() {
   scripts/lint-manual.sh "$work/tarball/$top/share/man/man1/tribonacci.1"
   doc=$work/tarball/$top/share/doc/tribonacci
   cmp "$doc/LICENSE" "$source/LICENSE" || die "$doc/LICENSE is not the source's LICENSE"
+  cmp "$doc/CHANGELOG.md" "$source/CHANGELOG.md" ||
+    die "$doc/CHANGELOG.md is not the source's CHANGELOG.md"
   check_notices "$doc/NOTICES" lf "1. The GNU C Library
 2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
 }
@@ -304,7 +311,7 @@ check_zip() {
   local zip=$1 exe
   echo "package: $zip"
   [ "$(unzip -Z1 "$zip" | sort)" = \
-    "$(printf '%s\n' LICENSE.txt NOTICES.txt README.txt tribonacci.exe)" ] ||
+    "$(printf '%s\n' CHANGELOG.txt LICENSE.txt NOTICES.txt README.txt tribonacci.exe)" ] ||
     die "$zip holds other files"
   mkdir "$work/zip"
   unzip -q "$zip" -d "$work/zip"
@@ -315,6 +322,9 @@ check_zip() {
   line_ends "$work/zip/LICENSE.txt" crlf
   diff <(tr -d '\r' <"$work/zip/LICENSE.txt") "$source/LICENSE" >/dev/null ||
     die "LICENSE.txt is not the source's LICENSE"
+  line_ends "$work/zip/CHANGELOG.txt" crlf
+  diff <(tr -d '\r' <"$work/zip/CHANGELOG.txt") "$source/CHANGELOG.md" >/dev/null ||
+    die "CHANGELOG.txt is not the source's CHANGELOG.md"
   check_notices "$work/zip/NOTICES.txt" crlf "1. The mingw-w64 runtime (start-up code, CRT extensions, import libraries)
 2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
   [ "${target_emulator[$2]}" != wine ] || start_wine "$work/zip"

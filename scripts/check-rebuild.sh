@@ -87,6 +87,7 @@ version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-rebuild.XXXXXX")
 trap 'end_work "$work" $? rebuild' EXIT
 end_with_signals
+tools_tmpdir "$work"
 # Side by side: one waits mostly on apt, the other on the processor.
 logs=$work
 beside by-another-builder rebuilt_elsewhere "$dist/tribonacci-$version.tar.gz"

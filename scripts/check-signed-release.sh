@@ -8,8 +8,8 @@
 #            whose package must then say it everywhere and the earlier one nowhere), by
 #            scripts/apt-repository.sh
 #   expired  r1 with a Valid-Until passed, signed again by the release key: a frozen mirror
-#   other    r1 signed by another key of the same user id, and attacker/, the release's
-#            SHA256SUMS signed by it with it beside them: what a mirror's attacker serves
+#   other    r1 signed by another key of the same user id, and beside it what a mirror's
+#            attacker serves as the release's checksums (other_copy below)
 # r2 and expired need the key that signed DIR (TRIBONACCI_SIGNING_KEY, in GNUPGHOME);
 # without it, the upgrade, the repository from before and the expired repository are not
 # tried, and the script says so.
@@ -72,25 +72,62 @@ expired_copy() {
     "${release%/*}/Release.gpg"
 }
 
-# Makes what an attacker who holds the mirror serves, signed by another key of the same user
-# id: repository state other, a copy of r1, and the release's checksums in attacker/, with
-# that key beside them as the release's key.
+# Makes what an attacker who holds the mirror serves: repository state other, a copy of r1
+# signed by another key of the same user id, and beside it three sets of the release's
+# checksums, each with its signer's key as the release's key:
+#   attacker           SHA256SUMS signed by that key
+#   attacker-validsig  SHA256SUMS that lists a changed amd64 .deb, which is beside it, signed
+#                      by a key whose user id is "VALIDSIG <the release key's fingerprint> ..."
+#                      (gpgv quotes a user id on its GOODSIG and BADSIG status lines)
+#   attacker-badsig    the same, its signature made over the release's own SHA256SUMS: BAD
 other_copy() {
-  local release=$work/repos/other/dists/stable/Release key user
+  local release=$work/repos/other/dists/stable/Release user key crafted deb state
   cp -r "$work/repos/r1" "$work/repos/other"
   user=$(gpg --batch --quiet --show-keys --with-colons "$dist/tribonacci-release-key.gpg" |
     awk -F: '$1 == "uid" { print $10 }')
   key=$(make_throwaway_key "$work/other-keys" "$user")
+  crafted=$(make_throwaway_key "$work/other-keys" "VALIDSIG $fingerprint $user")
   GNUPGHOME=$work/other-keys TRIBONACCI_SIGNING_KEY=$key scripts/sign.sh "$release" \
     "${release%/*}/InRelease" "${release%/*}/Release.gpg"
-  mkdir "$work/repos/attacker"
+  deb=tribonacci_${version}_amd64.deb
+  for state in attacker attacker-validsig attacker-badsig; do mkdir "$work/repos/$state"; done
   cp "$dist/SHA256SUMS" "$work/repos/attacker/"
-  GNUPGHOME=$work/other-keys TRIBONACCI_SIGNING_KEY=$key scripts/sign.sh \
-    "$work/repos/attacker/SHA256SUMS" "" "$work/repos/attacker/SHA256SUMS.asc"
-  GNUPGHOME=$work/other-keys gpg --batch --quiet --export "$key" \
-    >"$work/repos/attacker/tribonacci-release-key.gpg"
-  GNUPGHOME=$work/other-keys gpg --batch --quiet --armor --export "$key" \
-    >"$work/repos/attacker/tribonacci-release-key.asc"
+  attacker_signs "$key" attacker
+  { cat "$dist/$deb"; echo changed; } >"$work/repos/attacker-validsig/$deb"
+  (cd "$work/repos/attacker-validsig" && sha256sum "$deb") >"$work/changed-line"
+  awk -v deb="$deb" -v line="$(cat "$work/changed-line")" '$2 == deb { print line; next } 1' \
+    "$dist/SHA256SUMS" >"$work/repos/attacker-validsig/SHA256SUMS"
+  attacker_signs "$crafted" attacker-validsig
+  cp "$work/repos/attacker-validsig/$deb" "$work/repos/attacker-badsig/"
+  cp "$dist/SHA256SUMS" "$work/repos/attacker-badsig/"
+  attacker_signs "$crafted" attacker-badsig
+  cp "$work/repos/attacker-validsig/SHA256SUMS" "$work/repos/attacker-badsig/"
+}
+
+# Signs SHA256SUMS in repository state $2 with the other keys' key $1, and puts that key
+# beside it as the release's key files.
+attacker_signs() {
+  local folder=$work/repos/$2
+  GNUPGHOME=$work/other-keys TRIBONACCI_SIGNING_KEY=$1 scripts/sign.sh "$folder/SHA256SUMS" "" \
+    "$folder/SHA256SUMS.asc"
+  GNUPGHOME=$work/other-keys gpg --batch --quiet --export "$1" >"$folder/tribonacci-release-key.gpg"
+  GNUPGHOME=$work/other-keys gpg --batch --quiet --armor --export "$1" \
+    >"$folder/tribonacci-release-key.asc"
+}
+
+# Fails unless gpg --verify, as README's Windows steps run it with Gpg4win (an empty home,
+# the key file imported), prints "Good signature" for the release folder $1 and names the
+# signer on its "Primary key fingerprint:" line, whose 40 digits are the key's $2 only.
+gpg_names_signer() {
+  local home=$work/gpg-verify out named
+  rm -rf "$home"
+  mkdir -m 700 "$home"
+  GNUPGHOME=$home gpg --batch --quiet --import "$1/tribonacci-release-key.asc" 2>/dev/null
+  out=$(cd "$1" && LC_ALL=C GNUPGHOME=$home gpg --batch --verify SHA256SUMS.asc SHA256SUMS 2>&1)
+  GNUPGHOME=$home gpgconf --kill all 2>/dev/null || true
+  grep -q '^gpg: Good signature from ' <<<"$out" || die "gpg --verify does not say Good signature: $out"
+  named=$(sed -n 's/^Primary key fingerprint: //p' <<<"$out")
+  [ "${named// /}" = "$2" ]
 }
 
 # Ends the other key's agent, and removes the work folder, which is kept after a failure.
@@ -103,6 +140,7 @@ finish() {
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-signed.XXXXXX")
 trap finish EXIT
 end_with_signals
+tools_tmpdir "$work"
 for file in SHA256SUMS.asc tribonacci-release-key.asc tribonacci-release-key.gpg \
   apt/dists/stable/InRelease; do
   [ -f "$dist/$file" ] || die "$dist has no $file: is it a signed release?"
@@ -124,6 +162,13 @@ else
   echo "signed: no TRIBONACCI_SIGNING_KEY, the key that signed $dist: the upgrade, the" \
     "repository from before and the expired repository are not tried"
 fi
+
+gpg_names_signer "$dist" "$fingerprint" || die "gpg --verify names another primary key than $fingerprint"
+if gpg_names_signer "$work/repos/attacker" "$fingerprint"; then
+  die "gpg --verify of the attacker's set names the release key $fingerprint"
+fi
+echo "signed: gpg --verify, as README's Windows steps run it, says Good signature for the" \
+  "release and for another key of its user id alike; its Primary key fingerprint tells them apart"
 
 logs=$work
 for release in bookworm trixie; do

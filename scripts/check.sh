@@ -123,19 +123,9 @@ leg_fuzz() {
 }
 
 leg_valgrind() {
-  # memcheck failing with status 99 on any error or any block not released at exit.
-  local memcheck=(valgrind -q --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all
-    --error-exitcode=99) input status test
   build dynamic
-  for input in 5 2147483647 1000000000 -7 "" abc 2147483648; do
-    echo "memcheck: input '$input'"
-    status=0
-    printf '%s\n' "$input" | "${memcheck[@]}" build-dynamic/tribonacci >/dev/null || status=$?
-    [ "$status" -ne 99 ] || { echo "memcheck found errors for input '$input'" >&2; exit 1; }
-  done
-  for test in term_evaluator_test index_reader_test node_arena_test; do
-    "${memcheck[@]}" "build-dynamic/tests/unit/$test"
-  done
+  scripts/memcheck.sh build-dynamic/tribonacci \
+    build-dynamic/tests/unit/{term_evaluator_test,index_reader_test,node_arena_test}
 }
 
 leg_mutants() {
@@ -153,6 +143,8 @@ leg_target() {
 }
 
 leg_scripts() {
+  tests/scripts/missing_tools_test.sh
+  tests/scripts/memcheck_test.sh
   tests/scripts/lint_pipes_test.sh
   tests/scripts/release_test.sh
   tests/scripts/apt_repository_test.sh
@@ -194,12 +186,108 @@ leg_other-release() {
   scripts/other-release.sh
 }
 
-# Runs leg $1 with the rest of the arguments.
+# The commands that a leg needs beyond the build's, checked before it starts: for the legs
+# that make Debian systems, the first ones it would miss late.
+declare -A needs=(
+  [scripts]="gpg gpgv gpg-agent reprepro dpkg-deb python3"
+  [package]="sbuild mmdebstrap autopkgtest lintian reprotest cme npm node gpg gpgv sqv reprepro
+    dpkg-deb dpkg-source unzip zip strip-nondeterminism wine qemu-aarch64 qemu-arm newuidmap
+    newgidmap"
+  [other-release]="sbuild mmdebstrap autopkgtest lintian git newuidmap newgidmap"
+)
+# The package of each command whose name is not its own.
+declare -A package_of=([gpg]=gnupg [gpg-agent]=gpg-agent [dpkg-deb]=dpkg [dpkg-source]=dpkg-dev
+  [node]=nodejs [qemu-aarch64]=qemu-user [qemu-arm]=qemu-user [newuidmap]=uidmap
+  [newgidmap]=uidmap)
+
+# Fails, saying in one line what is missing and how to get it, unless this machine has what
+# leg $1 needs: its commands, and for a leg that makes Debian systems in user namespaces, the
+# user's ranges of subordinate ids and a TMPDIR that the ids of the range can pass through.
+check_needs() {
+  local command missing=() packages=() user folder
+  for command in ${needs[$1]:-}; do
+    command -v "$command" >/dev/null || missing+=("$command")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    for command in "${missing[@]}"; do packages+=("${package_of[$command]:-$command}"); done
+    echo "check: the $1 leg needs ${missing[*]}, which this machine lacks: run" \
+      "scripts/install-deps.sh as root, or sudo apt-get install ${packages[*]}" >&2
+    exit 1
+  fi
+  [[ " ${needs[$1]:-} " == *" mmdebstrap "* ]] || return 0
+  user=$(id -un)
+  if ! grep -q "^$user:" /etc/subuid 2>/dev/null || ! grep -q "^$user:" /etc/subgid 2>/dev/null; then
+    if [ "$user" = root ]; then
+      echo "check: the $1 leg needs a range of ids for root in /etc/subuid and /etc/subgid:" \
+        "scripts/install-deps.sh gives root one" >&2
+    else
+      echo "check: the $1 leg needs a range of ids for $user in /etc/subuid and /etc/subgid:" \
+        "sudo usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $user (a range" \
+        "no other user's overlaps; CONTRIBUTING.md)" >&2
+    fi
+    exit 1
+  fi
+  folder=$(realpath -- "${TMPDIR:-/tmp}")
+  while [ "$folder" != / ]; do
+    (("0$(stat -c %a "$folder")" & 1)) || {
+      echo "check: the $1 leg's Debian systems are owned by the ids of $user's range, which" \
+        "cannot pass through $folder (TMPDIR ${TMPDIR:-/tmp}): name a TMPDIR whose folders" \
+        "others may pass through (chmod o+x), such as /tmp" >&2
+      exit 1
+    }
+    folder=$(dirname "$folder")
+  done
+}
+
+# Prints what HOME holds two levels deep, but the project's own cache (CONTRIBUTING.md) and
+# the folder of caches that holds it: where a leg would have written into HOME.
+home_entries() {
+  local caches=${XDG_CACHE_HOME:-$HOME/.cache}
+  find "$HOME" -mindepth 1 -maxdepth 2 -path "$caches/tribonacci" -prune -o ! -path "$caches" \
+    -printf '%P\n' 2>/dev/null | LC_ALL=C sort
+}
+
+# Removes the leg's TMPDIR, $leg_tmp, but where the leg failed and left its logs there; for
+# the exit trap.
+end_leg() {
+  local status=$?
+  if [ "$status" -ne 0 ] && [ -n "$(ls -A "$leg_tmp")" ]; then
+    echo "check: logs in $leg_tmp" >&2
+  else
+    remove_tree "$leg_tmp"
+  fi
+  exit "$status"
+}
+
+# Runs leg $1 with the rest of the arguments, in a TMPDIR of its own, once it has what it
+# needs; fails when the leg fails, when it leaves anything in that TMPDIR (which is then
+# removed), or when it adds anything to HOME but to the project's cache.
 run_leg() {
-  local leg=$1
+  local leg=$1 home added status=0
   shift
+  check_needs "$leg"
+  home=$(home_entries)
+  leg_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-$leg.XXXXXX")
+  chmod 711 "$leg_tmp"  # the ids of the user's range pass through to the Debian systems
+  trap end_leg EXIT
   end_with_signals
-  if [ -n "${target_preset_leg[$leg]:-}" ]; then leg_target "$leg"; else "leg_$leg" "$@"; fi
+  (
+    export TMPDIR=$leg_tmp
+    if [ -n "${target_preset_leg[$leg]:-}" ]; then leg_target "$leg"; else "leg_$leg" "$@"; fi
+  ) &
+  wait $! || status=$?
+  if [ "$status" -eq 0 ] && [ -n "$(ls -A "$leg_tmp")" ]; then
+    echo "check: the $leg leg left in its TMPDIR: $(ls -A "$leg_tmp" | paste -sd ' ')" >&2
+    remove_tree "$leg_tmp"/* "$leg_tmp"/.[!.]* 2>/dev/null || true
+    status=1
+  fi
+  added=$(comm -13 <(printf '%s\n' "$home") <(home_entries))
+  if [ -n "$added" ]; then
+    echo "check: the $leg leg wrote into $HOME, where no leg may but in" \
+      "${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci: $(paste -sd ' ' <<<"$added")" >&2
+    status=1
+  fi
+  return "$status"
 }
 
 # Runs every leg in order, each in a process of its own, printing its time; then the table.

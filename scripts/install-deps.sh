@@ -76,7 +76,7 @@ for package in "${packages[@]}"; do
 done
 apt-get update -qq
 if [ "$mode" = release ]; then
-  install cmake g++ make python3 mandoc zip strip-nondeterminism dpkg-dev gnupg reprepro
+  install cmake g++ make python3 mandoc zip strip-nondeterminism dpkg-dev gnupg gpgv reprepro
 else
   install cmake g++ make git libgtest-dev googletest python3 ca-certificates \
     clang-format clang-tidy cppcheck reuse mandoc shfmt shellcheck
@@ -87,7 +87,8 @@ gcc=$(g++ -dumpversion)
 
 install libbenchmark-dev time clang libclang-rt-dev valgrind ninja-build lintian unzip locales \
   reprotest diffoscope-minimal faketime cme libconfig-model-dpkg-perl dpkg-dev \
-  strip-nondeterminism zip gnupg reprepro sqv file sbuild mmdebstrap autopkgtest uidmap
+  strip-nondeterminism zip gnupg gpgv reprepro sqv file sbuild mmdebstrap autopkgtest uidmap \
+  iproute2
 # Node.js and npm for the bills of materials' validator, where the machine lacks them.
 command -v npm >/dev/null || install nodejs npm
 # A locale whose collation differs from C's, for the release's second build.

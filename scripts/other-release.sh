@@ -26,8 +26,9 @@ case "$(. /etc/os-release && echo "$VERSION_CODENAME")" in
     ;;
 esac
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-other-release.XXXXXX")
-trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "other-release: logs in $work" >&2; fi' EXIT
+trap 'end_work "$work" $? other-release' EXIT
 end_with_signals
+tools_tmpdir "$work"
 
 echo "other-release: Debian $other"
 git clone -q --no-local . "$work/tribonacci"

@@ -118,10 +118,20 @@ cmake_fact() {
   echo "$value"
 }
 
-# Fails unless the facts that source tree $1 writes twice agree: the targets' table with the
-# presets, toolchain files and docs, and, given a debian/ folder $2, its changelog and copyright
-# file with upstream's version, licence and contact.
+# Fails unless the facts that source tree $1 writes twice agree: CHANGELOG.md's newest entry
+# with project(VERSION), the targets' table with the presets, toolchain files and docs, and,
+# given a debian/ folder $2, its changelog and copyright file with upstream's version, licence
+# and contact.
 check_facts() {
+  local newest version
+  version=$(cmake_fact version "$1")
+  newest=$(sed -n 's/^## \([^ ]*\).*/\1/p; T; q' "$1/CHANGELOG.md" 2>/dev/null || true)
+  if [ "$newest" != "$version" ]; then
+    echo "release.sh: CHANGELOG.md's newest entry is of ${newest:-no version}, but" \
+      "project(VERSION) in CMakeLists.txt says $version: add its entry, saying what changed" \
+      "and what the release holds" >&2
+    return 1
+  fi
   cmake -DSOURCE_DIR="$1" -P "$1/tests/facts/check_targets.cmake"
   [ -z "${2:-}" ] || cmake -DSOURCE_DIR="$1" -DDEBIAN_DIR="$2" -DVERSION="$(cmake_fact version "$1")" \
     -DMAINTAINER="$(cmake_fact maintainer "$1")" -P "$1/tests/facts/check_debian.cmake"
@@ -150,18 +160,21 @@ installed_size() {
 
 # Writes the upstream .deb $1 of Debian architecture $2, for the target built in $3, with
 # dpkg-deb: the program and its manual page as installed, the build's copyright file, lintian
-# override and control fields, Built-Using from the build's scan, and a changelog of this
-# release, every file dated SOURCE_DATE_EPOCH and owned by root.
+# override and control fields, Built-Using from the build's scan, the upstream changelog as
+# changelog.gz and a Debian changelog of this package as changelog.Debian.gz (Policy 12.7),
+# every file dated SOURCE_DATE_EPOCH and owned by root.
 deb() {
   local stage=$work/deb-$2 doc=$work/deb-$2/usr/share/doc/tribonacci maintainer
   DESTDIR=$stage cmake --install "$3" --prefix /usr >/dev/null
   rm "$doc/LICENSE" "$doc/NOTICES"
+  gzip -9n <"$doc/CHANGELOG.md" >"$doc/changelog.gz"
+  rm "$doc/CHANGELOG.md"
   install -m 644 "$3/copyright" "$doc/copyright"
   gzip -9n "$stage/usr/share/man/man1/tribonacci.1"
   maintainer=$(sed -n 's/^Maintainer: //p' "$3/control")
   printf 'tribonacci (%s) stable; urgency=medium\n\n  * %s\n\n -- %s  %s\n' "$version" \
     "Upstream release $version, for $2: the program of the release's $2 build." "$maintainer" \
-    "$(date -u -R -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.gz"
+    "$(date -u -R -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.Debian.gz"
   install -D -m 644 "$3/lintian-overrides" "$stage/usr/share/lintian/overrides/tribonacci"
   { cat "$3/control"
     echo "Architecture: $2"
@@ -317,10 +330,11 @@ usage() {
   echo "usage: $0 [--allow-dirty] [--source] [DIR] | --check" >&2
 }
 
-# Removes the staging folder, and the work folder but its logs, which are kept after a failure
-# or a signal; for the exit trap.
+# Ends the gpg agent that the run started, and removes the staging folder, and the work folder
+# but its logs, which are kept after a failure or a signal; for the exit trap.
 clean_up() {
   local status=$?
+  end_own_agent
   [ -z "${out:-}" ] || rm -rf "$out"
   if [ "$status" -ne 0 ] && $made; then rmdir "$dir" 2>/dev/null || true; fi
   if [ -z "${work:-}" ]; then
@@ -365,9 +379,12 @@ tree=$(cd "$(dirname "$0")/.." && pwd)
 dir=$tree/dist
 if [ $# -gt 0 ]; then dir=$(realpath -m -s -- "$1"); fi  # as the caller named it, a symlink too
 check_output_dir "$dir" "${1:-dist}"
+made=false
+source "$tree/scripts/signing-agent.sh"
+note_agent
+trap clean_up EXIT
 if ! $source_only && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then check_key; fi
 if mountpoint -q -- "$dir"; then die "${1:-dist} is a mount point: name a folder inside it"; fi
-made=false
 if [ ! -e "$dir" ]; then mkdir -p "$dir" && made=true; fi
 # Held until the finished set is in place: a second release into DIR is refused meanwhile.
 exec {lock}<"$dir"
@@ -375,7 +392,6 @@ flock -n "$lock" || die "another release is writing into ${1:-dist}"
 cd "$tree"
 source scripts/targets.sh
 source scripts/beside.sh
-trap clean_up EXIT
 end_with_signals
 work=$(mktemp -d "$tree/build-dist.XXXXXX")
 # The new set is made beside DIR, on its file system, and renamed into place when finished.

@@ -1,11 +1,20 @@
 # Sourced by the legs that need a fresh Debian system, 12 (bookworm) or 13 (trixie): made by
 # mmdebstrap in unshare mode, as an ordinary user whose /etc/subuid and /etc/subgid hold a
 # range, from the archive this machine's apt uses, with the release's -updates and -security
-# suites. In its user namespaces nothing can reach the machine's mounts, files or processes.
+# suites. In its user namespaces nothing can reach the machine's mounts, files or processes;
+# run as root, the tools make none, and debian_tool gives each a mount namespace of its own.
 #
-#   system_tarball RELEASE     prints ~/.cache/sbuild/RELEASE-amd64.tar, the build system
-#                              that sbuild and autopkgtest's unshare backend take, made anew
-#                              by mmdebstrap when it is not the user's own file of the last day
+#   debian_tool COMMAND [ARG...]
+#                              runs a Debian tool that makes systems (mmdebstrap, sbuild,
+#                              autopkgtest) so that nothing it mounts or unmounts reaches the
+#                              caller's mounts
+#   tools_tmpdir DIR           makes DIR/tmp the TMPDIR where the tools unpack their systems
+#   system_tarball RELEASE     prints the build system that sbuild and autopkgtest's unshare
+#                              backend take, ~/.cache/tribonacci/systems/RELEASE-amd64.tar
+#                              (under XDG_CACHE_HOME when set), the project's own cache: made
+#                              anew by mmdebstrap when it is older than a day, or is not the
+#                              file this script made there (its SHA-256 and its release
+#                              checked before it is used)
 #   in_fresh_system RELEASE [--include PKG[,PKG...]] [--in HOST PATH]... [--out PATH HOST]...
 #       -- COMMAND [ARG...]
 #                              runs COMMAND as root in a fresh system, mmdebstrap's apt
@@ -33,25 +42,56 @@ debian_sources() {
   echo "deb ${security:-http://deb.debian.org/debian-security/} $1-security main"
 }
 
+debian_tool() {
+  # As root these tools make no user namespace, and under shared propagation (systemd's
+  # default for the whole machine) their unmounts of a system's /sys would reach the caller's
+  # own; as a user, the user namespace they make turns the mounts it copies into slaves.
+  if [ "$(id -u)" -eq 0 ]; then
+    unshare --mount --propagation private -- "$@"
+  else
+    "$@"
+  fi
+}
+
+tools_tmpdir() {
+  mkdir -p "$1/tmp"
+  # The ids of the user's range, which own what the tools unpack, must pass through.
+  chmod 711 "$1" "$1/tmp"
+  export TMPDIR=$1/tmp
+}
+
+# True when file $1 is a system tarball of Debian release $2 that system_tarball made: the
+# user's own file, not a link, whose SHA-256 is the one written beside it when it was made,
+# and which holds that release's os-release.
+usable_system() {
+  local codename
+  [ -f "$1" ] && [ ! -L "$1" ] && [ -O "$1" ] && [ -f "$1.sha256" ] || return 1
+  [ "$(sha256sum <"$1" | cut -d' ' -f1)" = "$(cat "$1.sha256")" ] || return 1
+  codename=$(tar -xOf "$1" ./usr/lib/os-release 2>/dev/null | sed -n 's/^VERSION_CODENAME=//p') ||
+    return 1
+  [ "$codename" = "$2" ]
+}
+
 system_tarball() {
-  local cache=$HOME/.cache/sbuild tarball fresh
+  local cache=${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci/systems tarball
   tarball=$cache/$1-amd64.tar
-  if [ -f "$tarball" ] && [ ! -L "$tarball" ] && [ -O "$tarball" ]; then
-    fresh=$(find "$tarball" -newermt '-1 day')
-    if [ -n "$fresh" ]; then
-      echo "$tarball"
-      return
-    fi
+  if usable_system "$tarball" "$1" && [ -n "$(find "$tarball" -newermt '-1 day')" ]; then
+    echo "$tarball"
+    return
   fi
   mkdir -p "$cache"
+  chmod 700 "$cache"
   # Made under another name and renamed when whole, so that no run takes a part of one.
   (
     part=$(mktemp --suffix=.tar "$cache/.$1-amd64.XXXXXX")
-    trap 'rm -f "$part"' EXIT
+    trap 'rm -f "$part" "$part.sha256"' EXIT
     mapfile -t sources < <(debian_sources "$1")
-    mmdebstrap --quiet --mode=unshare --variant=buildd "$1" "$part" "${sources[@]}" >&2 &&
-      mv -f "$part" "$tarball"
+    debian_tool mmdebstrap --quiet --mode=unshare --variant=buildd "$1" "$part" "${sources[@]}" >&2
+    sha256sum <"$part" | cut -d' ' -f1 >"$part.sha256"
+    mv -f "$part.sha256" "$tarball.sha256"
+    mv -f "$part" "$tarball"
   ) || { echo "mmdebstrap could not make the Debian $1 system $tarball" >&2; return 1; }
+  usable_system "$tarball" "$1" || { echo "$tarball is not a Debian $1 system" >&2; return 1; }
   echo "$tarball"
 }
 
@@ -78,7 +118,7 @@ in_fresh_system() {
   shift
   mapfile -t sources < <(debian_sources "$release")
   # The command reaches the hook through the environment, as one word, quoted for bash.
-  TRIBONACCI_COMMAND=$(printf '%q ' "$@") mmdebstrap --quiet --mode=unshare --variant=apt \
+  TRIBONACCI_COMMAND=$(printf '%q ' "$@") debian_tool mmdebstrap --quiet --mode=unshare --variant=apt \
     "${include[@]}" "${before[@]}" \
     --customize-hook='chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
       HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive bash -c "$TRIBONACCI_COMMAND"' \

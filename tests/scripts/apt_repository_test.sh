@@ -10,7 +10,8 @@
 #   - run without a package, it signs the repository again, dated later;
 #   - once its keyring package holds the next key beside the old, the next key signs it, and
 #     a key it does not hold, or holds revoked, is refused;
-#   - a folder that holds anything else is refused and left alone.
+#   - a folder that holds anything else is refused and left alone;
+#   - a publication ends the gpg agent it started, and leaves one its caller had running.
 #
 #   tests/scripts/apt_repository_test.sh
 #
@@ -66,6 +67,11 @@ verifies() {
   gpgv --keyring "$work/key.gpg" "$1/dists/stable/InRelease" >/dev/null 2>&1 || fail "$2"
 }
 
+# True while the agent of the test's keys answers.
+agent_runs() {
+  GNUPGHOME=$work/keys gpg-connect-agent --no-autostart /bye >/dev/null 2>&1
+}
+
 # Publishes the packages after $1 into repository $1 with the key, quietly.
 publish() {
   GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=$key scripts/apt-repository.sh "$@" >/dev/null
@@ -91,6 +97,15 @@ until=$(date -u -d "$(sed -n 's/^Valid-Until: //p' <<<"$inrelease")" +%s)
   fail "InRelease is dated $date and valid until $until, not now and after it"
 verifies "$repo" "the new repository does not verify"
 echo "ok: a new repository is dists/stable, main, over SHA-512, verifiable, dated now, valid after"
+
+# The agent the caller had running is left to it; one that the publication started, ended.
+agent_runs || fail "a publication ended the agent that its caller had running"
+GNUPGHOME=$work/keys gpgconf --kill gpg-agent
+sleep 1
+publish "$repo" || fail "signing the repository again without an agent running fails"
+! agent_runs || fail "the agent that a publication started outlives it"
+start_throwaway_agent "$work/keys"
+echo "ok: a publication ends the gpg agent it started, and leaves the caller's running"
 
 cp -a "$work/the site" "$work/copy"
 sleep 1  # a later publication is dated later, to the second

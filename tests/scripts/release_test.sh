@@ -3,7 +3,8 @@
 #   - it refuses a folder holding a file it does not make, and one that another release is
 #     writing into, and leaves both as they were;
 #   - it refuses a tree whose debian/changelog is of another upstream version than
-#     project(VERSION), naming both, before it writes anything;
+#     project(VERSION), and one whose CHANGELOG.md has no entry for it, naming both, before
+#     it writes anything;
 #   - --help is no folder;
 #   - it signs with the release key named by its full fingerprint alone: a user id is
 #     refused, and so are a key README does not publish, a key not in GNUPGHOME and a README
@@ -24,8 +25,18 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/throwaway-key.sh
 work=$(mktemp -d)
-trap '[ ! -d "$work/keys" ] || remove_throwaway_key "$work/keys"
-  [ ! -d "$work/public" ] || remove_throwaway_key "$work/public"; rm -rf "$work"' EXIT
+# Ends the agents of the test's gpg homes and removes its folder; for the exit trap.
+finish() {
+  local home
+  for home in keys public gnupg; do
+    [ ! -d "$work/$home" ] || remove_throwaway_key "$work/$home"
+  done
+  rm -rf "$work"
+}
+trap finish EXIT
+# gpg's home for what the test reads with gpg itself: one of its own, never the caller's.
+mkdir -m 700 "$work/gnupg"
+export GNUPGHOME=$work/gnupg
 failures=0
 
 # Records a failed check.
@@ -101,6 +112,21 @@ grep -qF "debian/changelog's newest entry, 9.9.9-1, is of upstream version 9.9.9
   fail "release.sh wrote beside or into its folder before refusing: $(ls -AR "$work/version")"
 echo "ok: a debian/changelog of another upstream version is refused, naming both files"
 
+copy_tree "$work/no-entry"
+next=${version%.*}.$((${version##*.} + 1))
+sed -i "s/^project(tribonacci VERSION $version\$/project(tribonacci VERSION $next/" \
+  "$work/no-entry/CMakeLists.txt"
+sed -i "1s/^tribonacci ([^)]*)/tribonacci ($next-1)/" "$work/no-entry/debian/changelog"
+mkdir -p "$work/no-entry-out/out"
+if "$work/no-entry/scripts/release.sh" "$work/no-entry-out/out" >/dev/null 2>"$work/no-entry.err"; then
+  fail "release.sh releases $next, which CHANGELOG.md has no entry for"
+fi
+grep -qF "CHANGELOG.md's newest entry is of $version, but project(VERSION) in CMakeLists.txt says $next" \
+  "$work/no-entry.err" || fail "release.sh did not name CHANGELOG.md and $next: $(cat "$work/no-entry.err")"
+[ "$(ls -A "$work/no-entry-out")" = out ] && [ -z "$(ls -A "$work/no-entry-out/out")" ] ||
+  fail "release.sh wrote beside or into its folder before refusing: $(ls -AR "$work/no-entry-out")"
+echo "ok: a version that CHANGELOG.md has no entry for is refused, naming both"
+
 # Two keys of one user id in a GNUPGHOME whose gpg.conf asks for SHA-1; README publishes the
 # first, in groups of four.
 keys=$work/keys
@@ -138,8 +164,13 @@ echo "ok: a user id, a key README does not publish, a key or secret key not in G
   "a README that names no key and does not say none is published, are refused before" \
   "anything is made"
 
+# The agent of the keys ended first: the one the release starts must end with it.
+GNUPGHOME=$keys gpgconf --kill gpg-agent
 GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$published TRIBONACCI_KEYRING_KEYS=${other,,} \
   "$tree/scripts/release.sh" "$release" >"$work/first.log" 2>&1 || { cat "$work/first.log" >&2; fail "the first release fails"; }
+if GNUPGHOME=$keys gpg-connect-agent --no-autostart /bye >/dev/null 2>&1; then
+  fail "the gpg agent that the signed release started outlives it"
+fi
 before=$(state "$release")
 [ -n "$(find "$release" -name 'tribonacci_*.deb')" ] || fail "the first release made no .deb"
 for file in "$release"/tribonacci-release-key.*; do
