@@ -68,11 +68,12 @@ collect() {
 }
 
 end_work() {
+  # An exit trap's bare return would return the status before the trap: each says its own.
   if [ "$2" -eq 0 ]; then
-    remove_tree "$1"
-    return
+    remove_tree "$1" || true
+    return 0
   fi
-  [ ! -d "$1/tmp" ] || remove_tree "$1/tmp"
+  if [ -d "$1/tmp" ]; then remove_tree "$1/tmp" || true; fi
   find "$1" ! -type d ! -name '*.log' ! -name '*.build' -delete 2>/dev/null || true
   find "$1" -mindepth 1 -type d -empty -delete 2>/dev/null || true
   echo "$3: logs in $1" >&2
@@ -83,10 +84,10 @@ remove_tree() {
   # A tool ended by a signal may still be removing its own system: a few tries.
   for try in 1 2 3; do
     [ "$try" -eq 1 ] || sleep 1
-    rm -rf -- "$@" 2>/dev/null && return
+    if rm -rf -- "$@" 2>/dev/null; then return 0; fi
     # As root of a user namespace that maps the user's range, as the user can.
     if [ "$(id -u)" -ne 0 ] && unshare --map-root-user --map-auto rm -rf -- "$@" 2>/dev/null; then
-      return
+      return 0
     fi
   done
   echo "remove_tree: cannot remove $*" >&2

@@ -205,6 +205,7 @@ $run_piuparts = 0;
 $run_autopkgtest = 0;
 $apt_upgrade = 0;
 $apt_distupgrade = 0;
+$unshare_tmpdir_template = "$ENV{TMPDIR}/tmp.sbuild.XXXXXXXXXX";
 1;
 EOF
 mkdir "$work/debs"

@@ -2,7 +2,9 @@
 # Checks a release folder, as release.sh writes it, by using each artifact as a user would,
 # against that release's own source tarball (its LICENSE, README, targets and test suite), so that a
 # release made at one commit checks from any later one; on this machine, as an ordinary user:
-#   - SHA256SUMS: it checks, and names the files in the C locale's order;
+#   - SHA256SUMS: it lists each file the release's targets table makes, with the source
+#     tarball, Debian's source package and a signed release's keyring package, once, and no
+#     other, in the C locale's order, and they check; DIR holds no other file;
 #   - each .deb: control fields, file list, copyright file (cme), changelog, lintian
 #     --pedantic, its program for the right machine, static and hardened (readelf), and run
 #     (under qemu-user for ARM); the keyring package of a signed release: its fields, files,
@@ -344,11 +346,54 @@ check_debian_source() {
   echo "package: ${1##*/} is the source tarball and a debian/ whose copyright file cme accepts"
 }
 
-# Fails unless the lines of SHA256SUMS $1 name the files in the C locale's order.
-sums_in_c_order() {
-  local names
-  names=$(awk '{ print $2 }' "$1")
-  LC_ALL=C sort -c <<<"$names" || die "$1 is not in the C locale's order"
+# Prints the files a release of version $version holds, one a line, as the release's targets
+# table says (each target's .debs, tarballs and zip, each with its bill of materials), with
+# the source tarball, Debian's source package .dsc $1 and the files it names, and in a signed
+# release the keyring package; the signature, the key files and apt/ aside.
+release_files() {
+  local target ships
+  for target in "${targets[@]}"; do
+    for ships in ${target_ships[$target]}; do
+      case "$ships" in
+        deb) echo "tribonacci_${version}_$target.deb" ;;
+        tarball:*) echo "tribonacci-$version-Linux-${ships#tarball:}.tar.gz" ;;
+        zip) echo "tribonacci-$version-$target.zip" ;;
+        *) ;;
+      esac | sed 'p; s/$/.cdx.json/'
+    done
+  done
+  echo "tribonacci-$version.tar.gz"
+  echo "${1##*/}"
+  sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* \(.*\)/\1/p' "$1"
+  [ ! -f "$dist/SHA256SUMS.asc" ] || echo "tribonacci-archive-keyring_${version}_all.deb"
+}
+
+# Fails unless SHA256SUMS lists each file of the release (release_files, for the .dsc $1)
+# once, and no other, in the C locale's order, each file there and checking; and DIR holds
+# no other file. Names the file that is missing, listed twice, or not the release's.
+check_sums() {
+  local expected listed name
+  expected=$(release_files "$1" | LC_ALL=C sort)
+  listed=$(awk '{ sub(/^\*/, "", $2); print $2 }' "$dist/SHA256SUMS")
+  for name in $(LC_ALL=C sort <<<"$listed" | uniq -d); do die "SHA256SUMS lists $name twice"; done
+  for name in $(comm -23 <(echo "$expected") <(LC_ALL=C sort <<<"$listed")); do
+    die "SHA256SUMS lacks $name, which the release holds"
+  done
+  for name in $(comm -13 <(echo "$expected") <(LC_ALL=C sort <<<"$listed")); do
+    die "SHA256SUMS lists $name, which is no file of this release"
+  done
+  for name in $expected; do [ -f "$dist/$name" ] || die "$dist lacks $name, which SHA256SUMS lists"; done
+  for name in "$dist"/* "$dist"/.[!.]*; do
+    [ -e "$name" ] || continue
+    name=${name##*/}
+    case "$name" in
+      SHA256SUMS | SHA256SUMS.asc | tribonacci-release-key.asc | tribonacci-release-key.gpg | apt) ;;
+      *) grep -qxF "$name" <<<"$expected" || die "$dist holds $name, which is no file of this release" ;;
+    esac
+  done
+  LC_ALL=C sort -c <<<"$listed" || die "SHA256SUMS is not in the C locale's order"
+  (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || die "$dist/SHA256SUMS does not check"
+  echo "package: SHA256SUMS lists the $(wc -l <<<"$expected") files of the release once each, and they check"
 }
 
 # Unpacks source tarball $1 into an empty folder, and fails unless it holds one folder
@@ -386,14 +431,15 @@ export TMPDIR=$work  # lintian leaves files in it
 trap 'echo "package: line $LINENO: $BASH_COMMAND fails" >&2' ERR
 trap finish EXIT
 end_with_signals
-version=$(sed -n 's/^tribonacci_\(.*\)_amd64\.deb$/\1/p' <(ls "$dist"))
-[ -n "$version" ] || die "no amd64 package in $dist"
-dsc=$(ls "$dist"/tribonacci_*.dsc)
-[ -f "$dsc" ] || die "no Debian source package (one .dsc) in $dist"
-(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || die "$dist/SHA256SUMS does not check"
-sums_in_c_order "$dist/SHA256SUMS"
+version=$(ls "$dist" | sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p')
+[ "$(wc -w <<<"$version")" -eq 1 ] || die "$dist holds no one source tarball tribonacci-<version>.tar.gz"
+mapfile -t dscs < <(find "$dist" -maxdepth 1 -name "tribonacci_$version-*.dsc")
+[ ${#dscs[@]} -eq 1 ] || die "$dist holds no one Debian source package tribonacci_$version-*.dsc"
+dsc=${dscs[0]}
+[ -f "$dist/SHA256SUMS" ] || die "$dist has no SHA256SUMS"
 unpack_source "$dist/tribonacci-$version.tar.gz"
 source "$source/scripts/targets.sh"  # the release's targets, what it ships and how each runs
+check_sums "$dsc"
 mapfile -t debs < <(targets_shipping deb)
 for arch in "${debs[@]}"; do
   check_deb_contents "$dist/tribonacci_${version}_$arch.deb" "$arch"

@@ -34,8 +34,9 @@ die() {
 }
 
 # Builds the next release, $newer, signed and dated now, from DIR's source tarball and the
-# debian/ of its source package, with project(VERSION) and a debian/changelog entry of
-# $newer, and fails unless its amd64 .deb says $newer and nowhere $version.
+# debian/ of its source package, with project(VERSION), a debian/changelog entry and a
+# CHANGELOG.md entry of $newer, and fails unless its amd64 .deb says $newer and, but in the
+# upstream changelog's older entries, nowhere $version.
 build_newer() {
   local source=$work/newer/tribonacci-$version unpacked=$work/newer/unpacked control saying
   mkdir -p "$work/newer"
@@ -47,12 +48,21 @@ build_newer() {
     printf '\n -- %s  %s\n\n' "$(sed -n 's/^Maintainer: //p' "$source/debian/control")" "$(date -R)"
     cat "$source/debian/changelog"; } >"$work/changelog"
   mv "$work/changelog" "$source/debian/changelog"
+  awk -v entry="## $newer" 'entry && /^## / { print entry "\n\nThe next release.\n"; entry = "" } 1' \
+    "$source/CHANGELOG.md" >"$work/changelog"
+  mv "$work/changelog" "$source/CHANGELOG.md"
   (cd "$source" && SOURCE_DATE_EPOCH="$(date +%s)" scripts/release.sh "$work/newer/dist") \
     >"$work/newer.log" 2>&1 || die "the newer version does not build: see $work/newer.log"
   dpkg-deb -x "$work/newer/dist/tribonacci_${newer}_amd64.deb" "$unpacked"
-  gunzip "$unpacked/usr/share/man/man1/tribonacci.1.gz" "$unpacked/usr/share/doc/tribonacci/changelog.gz"
+  gunzip "$unpacked/usr/share/man/man1/tribonacci.1.gz" \
+    "$unpacked/usr/share/doc/tribonacci/changelog.Debian.gz"
   grep -q "^\.Os tribonacci $newer\$" "$unpacked/usr/share/man/man1/tribonacci.1" ||
     die "the $newer manual page does not say $newer"
+  # The upstream changelog names every release; its newest entry must be $newer's.
+  gunzip -c "$unpacked/usr/share/doc/tribonacci/changelog.gz" >"$work/newer/changelog"
+  rm "$unpacked/usr/share/doc/tribonacci/changelog.gz"
+  [ "$(grep -m 1 '^## ' "$work/newer/changelog")" = "## $newer" ] ||
+    die "the $newer package's changelog.gz does not start with $newer's entry"
   control=$(dpkg-deb -I "$work/newer/dist/tribonacci_${newer}_amd64.deb" control)
   saying=$(grep -rlF "$version" "$unpacked" || true)
   if grep -qF "$version" <<<"$control" || [ -n "$saying" ]; then

@@ -40,7 +40,7 @@ declare -A does=(
   [fuzz]="the reader's libFuzzer target, for ARG seconds (60)"
   [valgrind]="memcheck, leaks included, of the program and the unit tests, on the dynamic build"
   [mutants]="mutation testing: does a test see each one-line fault of src/*.cpp?"
-  [scripts]="the tests of the scripts: a release's care for its folder and key, the repository's publication, the pipes lint, a leg's end on Ctrl-C"
+  [scripts]="the tests of the scripts: what the suite and a leg need, memcheck's verdicts, the system cache, the machine's mounts, the pipes lint, a release's care for its folder and key, the repository's publication, a leg's end on Ctrl-C"
   [package]="a release (ARG, or one made and signed afresh), used as a user would, built by Debian's tools, rebuilt from its source"
   [other-release]="the other Debian release, 12 or 13, in a fresh system: build, tests, lint, arm64, and Debian's build"
 )
@@ -143,12 +143,11 @@ leg_target() {
 }
 
 leg_scripts() {
-  tests/scripts/missing_tools_test.sh
-  tests/scripts/memcheck_test.sh
-  tests/scripts/lint_pipes_test.sh
-  tests/scripts/release_test.sh
-  tests/scripts/apt_repository_test.sh
-  tests/scripts/beside_test.sh
+  local test
+  for test in missing_tools memcheck needs systems mounts lint_pipes release apt_repository \
+    beside; do
+    "tests/scripts/${test}_test.sh"
+  done
 }
 
 leg_package() {
@@ -171,6 +170,8 @@ leg_package() {
   fi
   dist=$(cd "$caller" && realpath -- "$dist")
   beside contents scripts/check-package.sh "$dist"
+  beside refusals tests/scripts/check_package_test.sh "$dist"
+  beside interrupted tests/scripts/interrupt_test.sh "$dist"
   mapfile -t debs < <(find "$dist" -maxdepth 1 -name 'tribonacci*.deb' | sort)
   beside debian scripts/check-debian.sh "$dist"/tribonacci_*.dsc "${debs[@]}"
   if [ -f "$dist/SHA256SUMS.asc" ]; then

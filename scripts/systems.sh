@@ -86,10 +86,11 @@ system_tarball() {
     part=$(mktemp --suffix=.tar "$cache/.$1-amd64.XXXXXX")
     trap 'rm -f "$part" "$part.sha256"' EXIT
     mapfile -t sources < <(debian_sources "$1")
-    debian_tool mmdebstrap --quiet --mode=unshare --variant=buildd "$1" "$part" "${sources[@]}" >&2
-    sha256sum <"$part" | cut -d' ' -f1 >"$part.sha256"
-    mv -f "$part.sha256" "$tarball.sha256"
-    mv -f "$part" "$tarball"
+    # Each step chained: set -e does not hold in a subshell that || tests.
+    debian_tool mmdebstrap --quiet --mode=unshare --variant=buildd "$1" "$part" "${sources[@]}" >&2 &&
+      sha256sum <"$part" | cut -d' ' -f1 >"$part.sha256" &&
+      mv -f "$part.sha256" "$tarball.sha256" &&
+      mv -f "$part" "$tarball"
   ) || { echo "mmdebstrap could not make the Debian $1 system $tarball" >&2; return 1; }
   usable_system "$tarball" "$1" || { echo "$tarball is not a Debian $1 system" >&2; return 1; }
   echo "$tarball"

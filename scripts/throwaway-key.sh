@@ -5,12 +5,14 @@
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
+# shellcheck source=scripts/signing-agent.sh
+source "$(dirname "${BASH_SOURCE[0]}")/signing-agent.sh"
 
 # Starts the agent of GNUPGHOME $1 in the caller's process group, and waits until it answers.
 start_throwaway_agent() {
   gpg-agent --homedir "$1" --no-detach --daemon >/dev/null 2>&1
   for _ in $(seq 50); do  # until its socket answers
-    GNUPGHOME=$1 gpg-connect-agent --no-autostart /bye >/dev/null 2>&1 && break
+    GNUPGHOME=$1 agent_answers && break
     sleep 0.1
   done
 }

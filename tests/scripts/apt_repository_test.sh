@@ -69,7 +69,7 @@ verifies() {
 
 # True while the agent of the test's keys answers.
 agent_runs() {
-  GNUPGHOME=$work/keys gpg-connect-agent --no-autostart /bye >/dev/null 2>&1
+  GNUPGHOME=$work/keys agent_answers
 }
 
 # Publishes the packages after $1 into repository $1 with the key, quietly.

@@ -168,7 +168,7 @@ echo "ok: a user id, a key README does not publish, a key or secret key not in G
 GNUPGHOME=$keys gpgconf --kill gpg-agent
 GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$published TRIBONACCI_KEYRING_KEYS=${other,,} \
   "$tree/scripts/release.sh" "$release" >"$work/first.log" 2>&1 || { cat "$work/first.log" >&2; fail "the first release fails"; }
-if GNUPGHOME=$keys gpg-connect-agent --no-autostart /bye >/dev/null 2>&1; then
+if GNUPGHOME=$keys agent_answers; then
   fail "the gpg agent that the signed release started outlives it"
 fi
 before=$(state "$release")
