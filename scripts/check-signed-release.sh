@@ -93,7 +93,8 @@ expired_copy() {
 other_copy() {
   local release=$work/repos/other/dists/stable/Release user key crafted deb state
   cp -r "$work/repos/r1" "$work/repos/other"
-  user=$(gpg --batch --quiet --show-keys --with-colons "$dist/tribonacci-release-key.gpg" |
+  user=$(GNUPGHOME=$work/gnupg gpg --batch --quiet --show-keys --with-colons \
+    "$dist/tribonacci-release-key.gpg" |
     awk -F: '$1 == "uid" { print $10 }')
   key=$(make_throwaway_key "$work/other-keys" "$user")
   crafted=$(make_throwaway_key "$work/other-keys" "VALIDSIG $fingerprint $user")
@@ -157,7 +158,9 @@ for file in SHA256SUMS.asc tribonacci-release-key.asc tribonacci-release-key.gpg
 done
 version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
 newer=${version%.*}.$((${version##*.} + 1))  # the version published after it
-listed=$(gpg --batch --quiet --show-keys --with-colons "$dist/tribonacci-release-key.gpg")
+mkdir -m 700 "$work/gnupg"  # gpg's home for reading keys: the check's own, never the caller's
+listed=$(GNUPGHOME=$work/gnupg gpg --batch --quiet --show-keys --with-colons \
+  "$dist/tribonacci-release-key.gpg")
 fingerprint=$(awk -F: '$1 == "fpr" { print $10; exit }' <<<"$listed")
 
 mkdir -p "$work/repos"

@@ -40,7 +40,7 @@ declare -A does=(
   [fuzz]="the reader's libFuzzer target, for ARG seconds (60)"
   [valgrind]="memcheck, leaks included, of the program and the unit tests, on the dynamic build"
   [mutants]="mutation testing: does a test see each one-line fault of src/*.cpp?"
-  [scripts]="the tests of the scripts: what the suite and a leg need, memcheck's verdicts, the system cache, the machine's mounts, the pipes lint, a release's care for its folder and key, the repository's publication, a leg's end on Ctrl-C"
+  [scripts]="the tests of the scripts: what the suite and a leg need, memcheck's verdicts, the system cache, the machine's mounts, a wine session's end, the pipes lint, a release's care for its folder and key, the repository's publication, a leg's end on Ctrl-C"
   [package]="a release (ARG, or one made and signed afresh), used as a user would, built by Debian's tools, rebuilt from its source"
   [other-release]="the other Debian release, 12 or 13, in a fresh system: build, tests, lint, arm64, and Debian's build"
 )
@@ -144,8 +144,8 @@ leg_target() {
 
 leg_scripts() {
   local test
-  for test in missing_tools memcheck needs systems mounts lint_pipes release apt_repository \
-    beside; do
+  for test in missing_tools memcheck needs systems mounts wine lint_pipes release \
+    apt_repository beside; do
     "tests/scripts/${test}_test.sh"
   done
 }
@@ -190,7 +190,8 @@ leg_other-release() {
 # The commands that a leg needs beyond the build's, checked before it starts: for the legs
 # that make Debian systems, the first ones it would miss late.
 declare -A needs=(
-  [scripts]="gpg gpgv gpg-agent reprepro dpkg-deb python3"
+  [scripts]="gpg gpgv gpg-agent reprepro dpkg-deb python3 valgrind cc mmdebstrap newuidmap
+    newgidmap wine i686-w64-mingw32-gcc"
   [package]="sbuild mmdebstrap autopkgtest lintian reprotest cme npm node gpg gpgv sqv reprepro
     dpkg-deb dpkg-source unzip zip strip-nondeterminism wine qemu-aarch64 qemu-arm newuidmap
     newgidmap"
@@ -198,8 +199,8 @@ declare -A needs=(
 )
 # The package of each command whose name is not its own.
 declare -A package_of=([gpg]=gnupg [gpg-agent]=gpg-agent [dpkg-deb]=dpkg [dpkg-source]=dpkg-dev
-  [node]=nodejs [qemu-aarch64]=qemu-user [qemu-arm]=qemu-user [newuidmap]=uidmap
-  [newgidmap]=uidmap)
+  [node]=nodejs [cc]=gcc [qemu-aarch64]=qemu-user [qemu-arm]=qemu-user [newuidmap]=uidmap
+  [newgidmap]=uidmap [i686-w64-mingw32-gcc]=gcc-mingw-w64-i686)
 
 # Fails, saying in one line what is missing and how to get it, unless this machine has what
 # leg $1 needs: its commands, and for a leg that makes Debian systems in user namespaces, the

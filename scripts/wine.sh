@@ -1,10 +1,16 @@
-# Sourced by the scripts that run the Windows program: one private, persistent wine session.
+# Sourced by the scripts that run the Windows program: one private wine session, kept for as
+# long as the script that starts it lives.
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 
-# Starts one private, persistent wine session for the programs in directory $1 and warms it;
-# stop_wine ends it.
+# Starts one private wine session for the programs in directory $1 and warms it; stop_wine
+# ends it. A program of the session's own, in this script's process group, reads a pipe that
+# this shell holds: while it runs, the server keeps the session, and a run takes 0.07 s, not
+# 1.2. When it ends (a KILL to the group; the pipe closed, by stop_wine or at this shell's
+# exit) the server, which wine starts with no persistence, ends the programs wine starts for
+# itself (services.exe, winedevice.exe, plugplay.exe, svchost.exe: each a session leader, out
+# of reach of a signal to the group, and alive after a server that is killed), then itself.
 start_wine() {
   WINEPREFIX=$(realpath -m -- "$1/wine")
   wine_session=$WINEPREFIX  # stop_wine ends this one, never a wine of the caller's
@@ -12,8 +18,8 @@ start_wine() {
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   wine wineboot --init >/dev/null 2>&1
   wineserver -w
-  wineserver -p
-  wine cmd /c exit
+  exec {wine_keeper}> >(exec wine cmd /c "set /p line=" >/dev/null 2>&1)
+  wine cmd /c exit {wine_keeper}>&-  # a server it starts holds no end of that pipe
   # Without wine32 a 32-bit program does not run at all, and says nothing with WINEDEBUG=-all.
   local answer
   answer=$(echo 5 | wine "$1/tribonacci.exe" | tr -d '\r')
@@ -29,6 +35,7 @@ stop_wine() {
   local server folder
   [ -n "${wine_session:-}" ] && [ "$wine_session" = "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] ||
     return 0
+  [ -z "${wine_keeper:-}" ] || { exec {wine_keeper}>&-; wine_keeper=; }
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   server=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
