@@ -242,11 +242,13 @@ check_needs() {
 }
 
 # Prints what HOME holds two levels deep, but the project's own cache (CONTRIBUTING.md) and
-# the folder of caches that holds it: where a leg would have written into HOME.
+# the folder of caches that holds it, and this tree and the legs' TMPDIR where they are in
+# HOME: where a leg would have written into HOME.
 home_entries() {
   local caches=${XDG_CACHE_HOME:-$HOME/.cache}
-  find "$HOME" -mindepth 1 -maxdepth 2 -path "$caches/tribonacci" -prune -o ! -path "$caches" \
-    -printf '%P\n' 2>/dev/null | LC_ALL=C sort
+  find "$HOME" -mindepth 1 -maxdepth 2 \( -path "$caches/tribonacci" -o -path "$PWD" \
+    -o -path "$(realpath -m -- "${TMPDIR:-/tmp}")" \) -prune -o ! -path "$caches" -printf '%P\n' \
+    2>/dev/null | LC_ALL=C sort
 }
 
 # Removes the leg's TMPDIR, $leg_tmp, but where the leg failed and left its logs there; for
