@@ -168,7 +168,8 @@ validate_sboms() {
   cp scripts/package.json scripts/package-lock.json "$node/"
   # npm's cache the project's own, as the systems', not npm's ~/.npm.
   (cd "$node" && timeout 600 npm ci --no-audit --no-fund \
-    --cache "${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci/npm") >"$work/npm.log" 2>&1 ||
+    --cache "${TRIBONACCI_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci}/npm") \
+    >"$work/npm.log" 2>&1 ||
     die "npm ci could not install the CycloneDX validator: see $work/npm.log"
   NODE_PATH=$node/node_modules node scripts/check-sbom.cjs "$dist"/*.cdx.json ||
     die "a bill of materials is not valid CycloneDX 1.5, or a scanner cannot place it"

@@ -241,16 +241,6 @@ check_needs() {
   done
 }
 
-# Prints what HOME holds two levels deep, but the project's own cache (CONTRIBUTING.md) and
-# the folder of caches that holds it, and this tree and the legs' TMPDIR where they are in
-# HOME: where a leg would have written into HOME.
-home_entries() {
-  local caches=${XDG_CACHE_HOME:-$HOME/.cache}
-  find "$HOME" -mindepth 1 -maxdepth 2 \( -path "$caches/tribonacci" -o -path "$PWD" \
-    -o -path "$(realpath -m -- "${TMPDIR:-/tmp}")" \) -prune -o ! -path "$caches" -printf '%P\n' \
-    2>/dev/null | LC_ALL=C sort
-}
-
 # Removes the leg's TMPDIR, $leg_tmp, but where the leg failed and left its logs there; for
 # the exit trap.
 end_leg() {
@@ -263,32 +253,35 @@ end_leg() {
   exit "$status"
 }
 
-# Runs leg $1 with the rest of the arguments, in a TMPDIR of its own, once it has what it
-# needs; fails when the leg fails, when it leaves anything in that TMPDIR (which is then
-# removed), or when it adds anything to HOME but to the project's cache.
+# Runs leg $1 with the rest of the arguments, once it has what it needs, in a TMPDIR of its
+# own and with a HOME of its own in it, the project's cache (TRIBONACCI_CACHE) its one folder
+# of the user's home; fails when the leg fails, when it writes into that HOME, or when it
+# leaves anything else in that TMPDIR (which is then removed).
 run_leg() {
-  local leg=$1 home added status=0
+  local leg=$1 status=0
   shift
   check_needs "$leg"
-  home=$(home_entries)
+  export TRIBONACCI_CACHE=${TRIBONACCI_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci}
   leg_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-$leg.XXXXXX")
   chmod 711 "$leg_tmp"  # the ids of the user's range pass through to the Debian systems
+  mkdir -m 700 "$leg_tmp/home"
   trap end_leg EXIT
   end_with_signals
   (
-    export TMPDIR=$leg_tmp
+    export TMPDIR=$leg_tmp HOME=$leg_tmp/home
+    unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME
     if [ -n "${target_preset_leg[$leg]:-}" ]; then leg_target "$leg"; else "leg_$leg" "$@"; fi
   ) &
   wait $! || status=$?
+  if [ -n "$(ls -A "$leg_tmp/home")" ]; then
+    echo "check: the $leg leg wrote into HOME, where no leg may but in $TRIBONACCI_CACHE:" \
+      "$(cd "$leg_tmp/home" && find . -mindepth 1 -maxdepth 3 | paste -sd ' ')" >&2
+    status=1
+  fi
+  remove_tree "$leg_tmp/home"
   if [ "$status" -eq 0 ] && [ -n "$(ls -A "$leg_tmp")" ]; then
     echo "check: the $leg leg left in its TMPDIR: $(ls -A "$leg_tmp" | paste -sd ' ')" >&2
     remove_tree "$leg_tmp"/* "$leg_tmp"/.[!.]* 2>/dev/null || true
-    status=1
-  fi
-  added=$(comm -13 <(printf '%s\n' "$home") <(home_entries))
-  if [ -n "$added" ]; then
-    echo "check: the $leg leg wrote into $HOME, where no leg may but in" \
-      "${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci: $(paste -sd ' ' <<<"$added")" >&2
     status=1
   fi
   return "$status"

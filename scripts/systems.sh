@@ -10,8 +10,9 @@
 #                              caller's mounts
 #   tools_tmpdir DIR           makes DIR/tmp the TMPDIR where the tools unpack their systems
 #   system_tarball RELEASE     prints the build system that sbuild and autopkgtest's unshare
-#                              backend take, ~/.cache/tribonacci/systems/RELEASE-amd64.tar
-#                              (under XDG_CACHE_HOME when set), the project's own cache: made
+#                              backend take, RELEASE-amd64.tar in systems/ of the project's
+#                              own cache (TRIBONACCI_CACHE, by default ~/.cache/tribonacci,
+#                              under XDG_CACHE_HOME when that is set): made
 #                              anew by mmdebstrap when it is older than a day, or is not the
 #                              file this script made there (its SHA-256 and its release
 #                              checked before it is used)
@@ -73,7 +74,7 @@ usable_system() {
 }
 
 system_tarball() {
-  local cache=${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci/systems tarball
+  local cache=${TRIBONACCI_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci}/systems tarball
   tarball=$cache/$1-amd64.tar
   if usable_system "$tarball" "$1" && [ -n "$(find "$tarball" -newermt '-1 day')" ]; then
     echo "$tarball"

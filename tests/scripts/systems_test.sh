@@ -41,7 +41,7 @@ rm -rf "$tree"
 STUB
 chmod +x "$work/bin/mmdebstrap"
 export PATH=$work/bin:$PATH HOME=$work/home STUB_CALLS=$work/calls
-unset XDG_CACHE_HOME
+unset XDG_CACHE_HOME TRIBONACCI_CACHE  # the default place, in the HOME of the test
 cached=$work/home/.cache/tribonacci/systems/bookworm-amd64.tar
 
 # Prints how many times mmdebstrap has been called.
