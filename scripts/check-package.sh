@@ -371,21 +371,30 @@ release_files() {
   [ ! -f "$dist/SHA256SUMS.asc" ] || echo "tribonacci-archive-keyring_${version}_all.deb"
 }
 
-# Fails unless SHA256SUMS lists each file of the release (release_files, for the .dsc $1)
-# once, and no other, in the C locale's order, each file there and checking; and DIR holds
-# no other file. Names the file that is missing, listed twice, or not the release's.
-check_sums() {
+# Fails unless each file SHA256SUMS lists is there, once, and checks, in the C locale's
+# order, naming a file that is not: before anything in DIR is read.
+sums_check() {
+  local listed name
+  listed=$(awk '{ sub(/^\*/, "", $2); print $2 }' "$dist/SHA256SUMS")
+  for name in $(LC_ALL=C sort <<<"$listed" | LC_ALL=C uniq -d); do die "SHA256SUMS lists $name twice"; done
+  for name in $listed; do [ -f "$dist/$name" ] || die "$dist lacks $name, which SHA256SUMS lists"; done
+  LC_ALL=C sort -c <<<"$listed" || die "SHA256SUMS is not in the C locale's order"
+  (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || die "$dist/SHA256SUMS does not check"
+}
+
+# Fails unless SHA256SUMS lists each file of the release (release_files, for the .dsc $1), and
+# no other, and DIR holds no other file but the signature, the key files and apt/; names the
+# file that is missing or not the release's.
+sums_complete() {
   local expected listed name
   expected=$(release_files "$1" | LC_ALL=C sort)
-  listed=$(awk '{ sub(/^\*/, "", $2); print $2 }' "$dist/SHA256SUMS")
-  for name in $(LC_ALL=C sort <<<"$listed" | uniq -d); do die "SHA256SUMS lists $name twice"; done
-  for name in $(comm -23 <(echo "$expected") <(LC_ALL=C sort <<<"$listed")); do
-    die "SHA256SUMS lacks $name, which the release holds"
+  listed=$(awk '{ sub(/^\*/, "", $2); print $2 }' "$dist/SHA256SUMS" | LC_ALL=C sort)
+  for name in $(LC_ALL=C comm -23 <(echo "$expected") <(echo "$listed")); do
+    die "SHA256SUMS lacks $name, a file of the release"
   done
-  for name in $(comm -13 <(echo "$expected") <(LC_ALL=C sort <<<"$listed")); do
+  for name in $(LC_ALL=C comm -13 <(echo "$expected") <(echo "$listed")); do
     die "SHA256SUMS lists $name, which is no file of this release"
   done
-  for name in $expected; do [ -f "$dist/$name" ] || die "$dist lacks $name, which SHA256SUMS lists"; done
   for name in "$dist"/* "$dist"/.[!.]*; do
     [ -e "$name" ] || continue
     name=${name##*/}
@@ -394,8 +403,6 @@ check_sums() {
       *) grep -qxF "$name" <<<"$expected" || die "$dist holds $name, which is no file of this release" ;;
     esac
   done
-  LC_ALL=C sort -c <<<"$listed" || die "SHA256SUMS is not in the C locale's order"
-  (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || die "$dist/SHA256SUMS does not check"
   echo "package: SHA256SUMS lists the $(wc -l <<<"$expected") files of the release once each, and they check"
 }
 
@@ -440,9 +447,10 @@ mapfile -t dscs < <(find "$dist" -maxdepth 1 -name "tribonacci_$version-*.dsc")
 [ ${#dscs[@]} -eq 1 ] || die "$dist holds no one Debian source package tribonacci_$version-*.dsc"
 dsc=${dscs[0]}
 [ -f "$dist/SHA256SUMS" ] || die "$dist has no SHA256SUMS"
+sums_check
 unpack_source "$dist/tribonacci-$version.tar.gz"
 source "$source/scripts/targets.sh"  # the release's targets, what it ships and how each runs
-check_sums "$dsc"
+sums_complete "$dsc"
 mapfile -t debs < <(targets_shipping deb)
 for arch in "${debs[@]}"; do
   check_deb_contents "$dist/tribonacci_${version}_$arch.deb" "$arch"

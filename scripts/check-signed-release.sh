@@ -133,9 +133,10 @@ gpg_names_signer() {
   local home=$work/gpg-verify out named
   rm -rf "$home"
   mkdir -m 700 "$home"
+  start_agent "$home"  # in the check's group: gpg's own would be a daemon of its own
   GNUPGHOME=$home gpg --batch --quiet --import "$1/tribonacci-release-key.asc" 2>/dev/null
   out=$(cd "$1" && LC_ALL=C GNUPGHOME=$home gpg --batch --verify SHA256SUMS.asc SHA256SUMS 2>&1)
-  GNUPGHOME=$home gpgconf --kill all 2>/dev/null || true
+  GNUPGHOME=$home stop_agent
   grep -q '^gpg: Good signature from ' <<<"$out" || die "gpg --verify does not say Good signature: $out"
   named=$(sed -n 's/^Primary key fingerprint: //p' <<<"$out")
   [ "${named// /}" = "$2" ]

@@ -192,15 +192,15 @@ leg_other-release() {
 declare -A needs=(
   [scripts]="gpg gpgv gpg-agent reprepro dpkg-deb python3 valgrind cc mmdebstrap newuidmap
     newgidmap wine i686-w64-mingw32-gcc"
-  [package]="sbuild mmdebstrap autopkgtest lintian reprotest cme npm node gpg gpgv sqv reprepro
-    dpkg-deb dpkg-source unzip zip strip-nondeterminism wine qemu-aarch64 qemu-arm newuidmap
-    newgidmap"
-  [other-release]="sbuild mmdebstrap autopkgtest lintian git newuidmap newgidmap"
+  [package]="sbuild mmdebstrap autopkgtest lintian reprotest faketime cme npm node gpg gpgv sqv
+    reprepro dpkg-deb dpkg-source unzip zip strip-nondeterminism wine qemu-aarch64 qemu-arm
+    newuidmap newgidmap ip"
+  [other-release]="sbuild mmdebstrap autopkgtest lintian git newuidmap newgidmap ip"
 )
 # The package of each command whose name is not its own.
 declare -A package_of=([gpg]=gnupg [gpg-agent]=gpg-agent [dpkg-deb]=dpkg [dpkg-source]=dpkg-dev
   [node]=nodejs [cc]=gcc [qemu-aarch64]=qemu-user [qemu-arm]=qemu-user [newuidmap]=uidmap
-  [newgidmap]=uidmap [i686-w64-mingw32-gcc]=gcc-mingw-w64-i686)
+  [newgidmap]=uidmap [i686-w64-mingw32-gcc]=gcc-mingw-w64-i686 [ip]=iproute2)
 
 # Fails, saying in one line what is missing and how to get it, unless this machine has what
 # leg $1 needs: its commands, and for a leg that makes Debian systems in user namespaces, the
@@ -211,7 +211,10 @@ check_needs() {
     command -v "$command" >/dev/null || missing+=("$command")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    for command in "${missing[@]}"; do packages+=("${package_of[$command]:-$command}"); done
+    for command in "${missing[@]}"; do
+      [[ " ${packages[*]} " == *" ${package_of[$command]:-$command} "* ]] ||
+        packages+=("${package_of[$command]:-$command}")
+    done
     echo "check: the $1 leg needs ${missing[*]}, which this machine lacks: run" \
       "scripts/install-deps.sh as root, or sudo apt-get install ${packages[*]}" >&2
     exit 1
@@ -245,6 +248,7 @@ check_needs() {
 # the exit trap.
 end_leg() {
   local status=$?
+  remove_tree "$leg_tmp/home" || true
   if [ "$status" -ne 0 ] && [ -n "$(ls -A "$leg_tmp")" ]; then
     echo "check: logs in $leg_tmp" >&2
   else

@@ -26,8 +26,8 @@ install() {
 }
 
 # Gives root a range of 65536 ids in /etc/subuid and /etc/subgid, past every range there, when
-# it has none in either, as useradd gives an ordinary user: sbuild, autopkgtest and mmdebstrap
-# map a system's users to it. Its line goes first, where the --map-auto of Debian 12's
+# it has none in either, as useradd gives an ordinary user: sbuild and autopkgtest map a
+# system's users to it. Its line goes first, where the --map-auto of Debian 12's
 # unshare (autopkgtest's unshare backend) looks for root's.
 give_root_a_range() {
   local start file

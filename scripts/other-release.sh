@@ -35,7 +35,7 @@ git clone -q --no-local . "$work/tribonacci"
 # shellcheck disable=SC2016
 legs='set -euo pipefail
   cd /src/tribonacci
-  git config --global safe.directory "*"
+  git config --system safe.directory "*"  # the legs have a HOME of their own
   scripts/install-deps.sh lean arm64
   bash -c "$(scripts/readme-command.sh sample)"
   bash -c "$(scripts/readme-command.sh test)"

@@ -381,9 +381,11 @@ if [ $# -gt 0 ]; then dir=$(realpath -m -s -- "$1"); fi  # as the caller named i
 check_output_dir "$dir" "${1:-dist}"
 made=false
 source "$tree/scripts/signing-agent.sh"
-note_agent
 trap clean_up EXIT
-if ! $source_only && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then check_key; fi
+if ! $source_only && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  note_agent
+  check_key
+fi
 if mountpoint -q -- "$dir"; then die "${1:-dist} is a mount point: name a folder inside it"; fi
 if [ ! -e "$dir" ]; then mkdir -p "$dir" && made=true; fi
 # Held until the finished set is in place: a second release into DIR is refused meanwhile.

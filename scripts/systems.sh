@@ -2,7 +2,8 @@
 # mmdebstrap in unshare mode, as an ordinary user whose /etc/subuid and /etc/subgid hold a
 # range, from the archive this machine's apt uses, with the release's -updates and -security
 # suites. In its user namespaces nothing can reach the machine's mounts, files or processes;
-# run as root, the tools make none, and debian_tool gives each a mount namespace of its own.
+# run as root, mmdebstrap makes none, and debian_tool gives each tool a mount namespace of
+# its own.
 #
 #   debian_tool COMMAND [ARG...]
 #                              runs a Debian tool that makes systems (mmdebstrap, sbuild,
@@ -44,9 +45,10 @@ debian_sources() {
 }
 
 debian_tool() {
-  # As root these tools make no user namespace, and under shared propagation (systemd's
-  # default for the whole machine) their unmounts of a system's /sys would reach the caller's
-  # own; as a user, the user namespace they make turns the mounts it copies into slaves.
+  # As root, mmdebstrap makes no user namespace (sbuild and autopkgtest map root's range), and
+  # under shared propagation (systemd's default for the whole machine) its unmounts of a
+  # system's /sys would reach the caller's own; all three kept from it alike. As a user, the
+  # user namespace they make turns the mounts it copies into slaves.
   if [ "$(id -u)" -eq 0 ]; then
     unshare --mount --propagation private -- "$@"
   else
@@ -76,24 +78,26 @@ usable_system() {
 system_tarball() {
   local cache=${TRIBONACCI_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci}/systems tarball
   tarball=$cache/$1-amd64.tar
-  if usable_system "$tarball" "$1" && [ -n "$(find "$tarball" -newermt '-1 day')" ]; then
-    echo "$tarball"
-    return
-  fi
   mkdir -p "$cache"
   chmod 700 "$cache"
-  # Made under another name and renamed when whole, so that no run takes a part of one.
+  # One maker at a time: a caller that waited for the lock takes the system just made. Made
+  # under another name and renamed when whole, so that no run takes a part of one. Each step
+  # chained: set -e does not hold in a subshell that || tests.
   (
-    part=$(mktemp --suffix=.tar "$cache/.$1-amd64.XXXXXX")
+    flock 9 || exit 1
+    if usable_system "$tarball" "$1" && [ -n "$(find "$tarball" -newermt '-1 day')" ]; then
+      exit 0
+    fi
+    part=$(mktemp --suffix=.tar "$cache/.$1-amd64.XXXXXX") || exit 1
     trap 'rm -f "$part" "$part.sha256"' EXIT
     mapfile -t sources < <(debian_sources "$1")
-    # Each step chained: set -e does not hold in a subshell that || tests.
     debian_tool mmdebstrap --quiet --mode=unshare --variant=buildd "$1" "$part" "${sources[@]}" >&2 &&
       sha256sum <"$part" | cut -d' ' -f1 >"$part.sha256" &&
       mv -f "$part.sha256" "$tarball.sha256" &&
-      mv -f "$part" "$tarball"
-  ) || { echo "mmdebstrap could not make the Debian $1 system $tarball" >&2; return 1; }
-  usable_system "$tarball" "$1" || { echo "$tarball is not a Debian $1 system" >&2; return 1; }
+      mv -f "$part" "$tarball" &&
+      usable_system "$tarball" "$1"
+  ) 9>"$cache/.$1-amd64.lock" ||
+    { echo "mmdebstrap could not make the Debian $1 system $tarball" >&2; return 1; }
   echo "$tarball"
 }
 

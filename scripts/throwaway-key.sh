@@ -8,22 +8,13 @@
 # shellcheck source=scripts/signing-agent.sh
 source "$(dirname "${BASH_SOURCE[0]}")/signing-agent.sh"
 
-# Starts the agent of GNUPGHOME $1 in the caller's process group, and waits until it answers.
-start_throwaway_agent() {
-  gpg-agent --homedir "$1" --no-detach --daemon >/dev/null 2>&1
-  for _ in $(seq 50); do  # until its socket answers
-    GNUPGHOME=$1 agent_answers && break
-    sleep 0.1
-  done
-}
-
 # Makes a sign-only Ed25519 key with user id $2, no passphrase, in GNUPGHOME $1 (made, with
 # its agent, if new), and prints its fingerprint.
 make_throwaway_key() {
   local status
   if [ ! -d "$1" ]; then
     mkdir -m 700 "$1"
-    start_throwaway_agent "$1"
+    start_agent "$1"
   fi
   status=$(GNUPGHOME=$1 gpg --batch --yes --quiet --no-autostart --status-fd 1 --passphrase "" \
     --quick-gen-key "$2" ed25519 sign never 2>&1) || { printf '%s\n' "$status" >&2; return 1; }

@@ -69,7 +69,7 @@ verifies() {
 
 # True while the agent of the test's keys answers.
 agent_runs() {
-  GNUPGHOME=$work/keys agent_answers
+  GNUPGHOME=$work/keys agent_pid >/dev/null
 }
 
 # Publishes the packages after $1 into repository $1 with the key, quietly.
@@ -100,11 +100,11 @@ echo "ok: a new repository is dists/stable, main, over SHA-512, verifiable, date
 
 # The agent the caller had running is left to it; one that the publication started, ended.
 agent_runs || fail "a publication ended the agent that its caller had running"
-GNUPGHOME=$work/keys gpgconf --kill gpg-agent
-sleep 1
+GNUPGHOME=$work/keys stop_agent
+sleep 1  # a later publication is dated later, to the second
 publish "$repo" || fail "signing the repository again without an agent running fails"
 ! agent_runs || fail "the agent that a publication started outlives it"
-start_throwaway_agent "$work/keys"
+start_agent "$work/keys"
 echo "ok: a publication ends the gpg agent it started, and leaves the caller's running"
 
 cp -a "$work/the site" "$work/copy"
@@ -174,6 +174,7 @@ fi
 # The keyring package of 1.0.3 holds the next key revoked, as after a loss; the secret of
 # the revoked key, without the revocation, is still in the signer's GNUPGHOME.
 mkdir -m 700 "$work/revoked"
+start_agent "$work/revoked"  # in the test's group: gpg's own would be a daemon of its own
 GNUPGHOME=$work/keys gpg --batch --quiet --export "$key" "$another" >"$work/both.gpg"
 GNUPGHOME=$work/revoked gpg --batch --quiet --import "$work/both.gpg"
 sed 's/^:-----/-----/' "$work/keys/openpgp-revocs.d/$another.rev" >"$work/another.rev"

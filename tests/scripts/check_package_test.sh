@@ -47,11 +47,12 @@ refused() {
   fi
 }
 
-refused "sed -i '/ $zip\$/d' SHA256SUMS" "SHA256SUMS lacks $zip, which the release holds"
+refused "sed -i '/ $zip\$/d' SHA256SUMS" "SHA256SUMS lacks $zip, a file of the release"
 refused "sed -i '/ $zip\$/p' SHA256SUMS" "SHA256SUMS lists $zip twice"
 refused "rm $zip" "lacks $zip, which SHA256SUMS lists"
 refused "echo notes >notes.txt" "holds notes.txt, which is no file of this release"
-refused "echo notes >notes.txt && sha256sum notes.txt >>SHA256SUMS" \
+refused "echo notes >notes.txt && sha256sum notes.txt >>SHA256SUMS &&
+  LC_ALL=C sort -k 2 -o SHA256SUMS SHA256SUMS" \
   "SHA256SUMS lists notes.txt, which is no file of this release"
 
 [ "$failures" -eq 0 ] || exit 1

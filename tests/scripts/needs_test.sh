@@ -35,9 +35,19 @@ refused() {
   [ -z "$(ls -A "$tmp")" ] || fail "$case: the package leg left $(ls -A "$tmp")"
 }
 
-# A PATH of every command of this one but sbuild.
-mkdir "$work/bin"
-IFS=: read -r -a folders <<<"$PATH"
+# What the package leg needs, as it says with nothing on PATH but what check.sh itself runs;
+# a stand-in for each that this machine lacks, so that each case below meets its own fault.
+mkdir "$work/bare" "$work/stubs" "$work/bin"
+for command in bash env realpath dirname; do ln -s "$(command -v "$command")" "$work/bare/"; done
+listed=$(PATH=$work/bare scripts/check.sh package 2>&1 || true)
+listed=$(sed -n 's/^check: the package leg needs \(.*\), which this machine lacks.*/\1/p' <<<"$listed")
+[ -n "$listed" ] || fail "with an empty PATH the package leg does not name what it needs"
+for command in $listed; do
+  command -v "$command" >/dev/null || printf '#!/bin/sh\nexit 0\n' >"$work/stubs/$command"
+done
+chmod +x "$work/stubs"/* 2>/dev/null || true
+# A PATH of every command of this one and the stand-ins but sbuild.
+IFS=: read -r -a folders <<<"$work/stubs:$PATH"
 for folder in "${folders[@]}"; do
   for command in "$folder"/*; do
     name=${command##*/}
@@ -45,10 +55,12 @@ for folder in "${folders[@]}"; do
     ln -s "$command" "$work/bin/$name"
   done
 done
-case="without sbuild" said="the package leg needs sbuild" tmp=$(mktemp -d "$work/tmp.XXXXXX")
+case="without sbuild" said="the package leg needs sbuild, which this machine lacks"
+tmp=$(mktemp -d "$work/tmp.XXXXXX")
 chmod 711 "$tmp"
 refused env PATH="$work/bin" scripts/check.sh package
 
+export PATH=$work/stubs:$PATH
 case="with a TMPDIR of mode 700" said="cannot pass through" tmp=$(mktemp -d "$work/tmp.XXXXXX")
 refused scripts/check.sh package
 

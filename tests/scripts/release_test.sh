@@ -153,6 +153,7 @@ refused_key "$other" "README.md publishes the release key $published"
 absent=0123456789ABCDEF0123456789ABCDEF01234567
 TRIBONACCI_KEYRING_KEYS=$absent refused_key "$published" "no key $absent in GNUPGHOME"
 mkdir -m 700 "$work/public"  # README's key without its secret, as on a machine without it
+start_agent "$work/public"  # in the test's group: gpg's own would be a daemon of its own
 GNUPGHOME=$keys gpg --batch --quiet --export "$published" >"$work/public.gpg"
 GNUPGHOME=$work/public gpg --batch --quiet --import "$work/public.gpg"
 gnupg=$work/public refused_key "$published" "no secret key $published in GNUPGHOME"
@@ -165,10 +166,10 @@ echo "ok: a user id, a key README does not publish, a key or secret key not in G
   "anything is made"
 
 # The agent of the keys ended first: the one the release starts must end with it.
-GNUPGHOME=$keys gpgconf --kill gpg-agent
+GNUPGHOME=$keys stop_agent
 GNUPGHOME=$keys TRIBONACCI_SIGNING_KEY=$published TRIBONACCI_KEYRING_KEYS=${other,,} \
   "$tree/scripts/release.sh" "$release" >"$work/first.log" 2>&1 || { cat "$work/first.log" >&2; fail "the first release fails"; }
-if GNUPGHOME=$keys agent_answers; then
+if GNUPGHOME=$keys agent_pid >/dev/null; then
   fail "the gpg agent that the signed release started outlives it"
 fi
 before=$(state "$release")

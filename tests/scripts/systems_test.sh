@@ -4,7 +4,8 @@
 # tarball of the release named: the cache is the project's own, so a file of the user's at
 # sbuild's own place is never touched; garbage at the project's place, a tarball changed
 # since it was made, one of another release and one older than a day are each made anew; a
-# sound one is taken as it is; and a failed mmdebstrap leaves nothing.
+# sound one is taken as it is; a failed mmdebstrap leaves nothing; and of two callers at once
+# one makes it and the other takes it.
 #
 #   tests/scripts/systems_test.sh
 #
@@ -33,6 +34,7 @@ for i in "${!args[@]}"; do
 done
 echo "$release" >>"$STUB_CALLS"
 [ -z "${STUB_FAILS:-}" ] || exit 1
+[ -z "${STUB_SLOW:-}" ] || sleep 2
 tree=$(mktemp -d)
 mkdir -p "$tree/usr/lib"
 echo "VERSION_CODENAME=$release" >"$tree/usr/lib/os-release"
@@ -81,7 +83,19 @@ rm "$cached" "$cached.sha256"
 if (source scripts/systems.sh && STUB_FAILS=1 system_tarball bookworm) >/dev/null 2>&1; then
   fail "system_tarball passes when mmdebstrap fails"
 fi
-[ -z "$(ls -A "${cached%/*}")" ] || fail "a failed mmdebstrap left $(ls -A "${cached%/*}")"
+left=$(cd "${cached%/*}" && find . -mindepth 1 ! -name '.*.lock')
+[ -z "$left" ] || fail "a failed mmdebstrap left $left"
+
+# Two at once, where there is none: one makes it, the other waits and takes it.
+made_before=$(calls)
+(source scripts/systems.sh && STUB_SLOW=1 system_tarball bookworm) >"$work/first" 2>&1 &
+first=$!
+(source scripts/systems.sh && STUB_SLOW=1 system_tarball bookworm) >"$work/second" 2>&1 &
+second=$!
+wait "$first" || fail "the first of two at once fails: $(cat "$work/first")"
+wait "$second" || fail "the second of two at once fails: $(cat "$work/second")"
+made=$(($(calls) - made_before))
+[ "$made" -eq 1 ] || fail "two at once ran mmdebstrap $made times, not once"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "systems_test: the system cache is the project's own, checked before it is used"
