@@ -49,15 +49,27 @@ die() {
 }
 
 # Builds the source package $2 with sbuild in folder $1 of the work folder, with the sbuild
-# options after $2, and fails unless it builds and lintian passes; prints its build log.
+# options after $2, and fails unless it builds and lintian passes; prints its build log. On a
+# loaded machine sbuild now and then fails to unpack its system ("copy() failed: Broken
+# pipe", the session never made), before anything of the package is done: that alone is
+# tried once more, the first log kept as unpack-failed.log.
 build() {
-  local folder=$work/$1 source=$2
+  local folder=$work/$1 source=$2 try
   shift 2
   mkdir "$folder"
-  (cd "$folder" && SBUILD_CONFIG=$work/sbuild.conf debian_tool sbuild --dist=unstable --chroot="$tarball" \
-    "$@" "$source") >"$folder/sbuild.log" 2>&1 ||
-    { tail -n 40 "$folder"/*.build >&2; die "sbuild $* fails: see $folder/"; }
-  find "$folder" -name '*Z.build' 
+  for try in 1 2; do
+    if (cd "$folder" && SBUILD_CONFIG=$work/sbuild.conf debian_tool sbuild --dist=unstable \
+      --chroot="$tarball" "$@" "$source") >"$folder/sbuild.log" 2>&1; then
+      find "$folder" -name '*Z.build'
+      return 0
+    fi
+    [ "$try" -eq 1 ] && grep -qx 'Fail-Stage: create-session' "$folder"/*Z.build 2>/dev/null || break
+    echo "debian ($release): sbuild $* could not unpack its system; once more" >&2
+    cat "$folder"/*Z.build >"$folder/unpack-failed.log"
+    rm -f "$folder"/*.build
+  done
+  tail -n 40 "$folder"/*.build >&2
+  die "sbuild $* fails: see $folder/"
 }
 
 # Fails unless the build log $1 shows the test suite run and passed.
