@@ -91,7 +91,9 @@ system_tarball() {
     part=$(mktemp --suffix=.tar "$cache/.$1-amd64.XXXXXX") || exit 1
     trap 'rm -f "$part" "$part.sha256"' EXIT
     mapfile -t sources < <(debian_sources "$1")
-    debian_tool mmdebstrap --quiet --mode=unshare --variant=buildd "$1" "$part" "${sources[@]}" >&2 &&
+    # The lock's descriptor not passed on: Debian 13's apt, in mmdebstrap, fails with it.
+    debian_tool mmdebstrap --quiet --mode=unshare --variant=buildd "$1" "$part" "${sources[@]}" \
+      9>&- >&2 &&
       sha256sum <"$part" | cut -d' ' -f1 >"$part.sha256" &&
       mv -f "$part.sha256" "$tarball.sha256" &&
       mv -f "$part" "$tarball" &&
