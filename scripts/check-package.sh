@@ -168,7 +168,7 @@ validate_sboms() {
   cp scripts/package.json scripts/package-lock.json "$node/"
   # npm's cache the project's own, as the systems', not npm's ~/.npm.
   (cd "$node" && timeout 600 npm ci --no-audit --no-fund \
-    --cache "${TRIBONACCI_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci}/npm") \
+    --cache "$cache/npm") \
     >"$work/npm.log" 2>&1 ||
     die "npm ci could not install the CycloneDX validator: see $work/npm.log"
   NODE_PATH=$node/node_modules node scripts/check-sbom.cjs "$dist"/*.cdx.json ||
@@ -436,6 +436,7 @@ finish() {
   exit "$status"
 }
 
+cache=${TRIBONACCI_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tribonacci}  # before wine sets its own
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package.XXXXXX")
 export TMPDIR=$work  # lintian leaves files in it
 trap 'echo "package: line $LINENO: $BASH_COMMAND fails" >&2' ERR

@@ -16,7 +16,15 @@ start_wine() {
   wine_session=$WINEPREFIX  # stop_wine ends this one, never a wine of the caller's
   export WINEPREFIX WINEDEBUG=-all
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-  wine wineboot --init >/dev/null 2>&1
+  # fontconfig's cache beside the prefix, not in HOME.
+  export XDG_CACHE_HOME=$WINEPREFIX-cache
+  # Debian 13's wine now and then dies by a signal while it makes a prefix: once more, afresh.
+  if ! wine wineboot --init >/dev/null 2>&1; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    wine wineboot --init >/dev/null 2>&1
+  fi
   wineserver -w
   exec {wine_keeper}> >(exec wine cmd /c "set /p line=" >/dev/null 2>&1)
   wine cmd /c exit {wine_keeper}>&-  # a server it starts holds no end of that pipe
