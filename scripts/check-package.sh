@@ -332,8 +332,12 @@ check_zip() {
     die "CHANGELOG.txt is not the source's CHANGELOG.md"
   check_notices "$work/zip/NOTICES.txt" crlf "1. The mingw-w64 runtime (start-up code, CRT extensions, import libraries)
 2. GCC's runtime libraries (libstdc++, libgcc, libgcc_eh, start-up files)"
-  [ "${target_emulator[$2]}" != wine ] || start_wine "$work/zip"
-  (cd "$work/zip" && answers_42 "${target_emulator[$2]}" tribonacci.exe)
+  # In a shell of its own: start_wine drops TMPDIR, which the checks after this one keep.
+  (
+    trap stop_wine EXIT
+    [ "${target_emulator[$2]}" != wine ] || start_wine "$work/zip"
+    cd "$work/zip" && answers_42 "${target_emulator[$2]}" tribonacci.exe
+  )
 }
 
 # Fails unless Debian's source package $1 holds the source tarball $2, byte for byte, as its
@@ -427,11 +431,10 @@ source_tests_pass() {
   echo "package: README's test command passes in the source tarball"
 }
 
-# Ends the wine session and removes the work folder, keeping its logs after a failure or a
-# signal, whatever way the check ends.
+# Removes the work folder, keeping its logs after a failure or a signal, whatever way the check
+# ends.
 finish() {
   local status=$?
-  stop_wine
   end_work "$work" "$status" package
   exit "$status"
 }

@@ -12,6 +12,10 @@
 # itself (services.exe, winedevice.exe, plugplay.exe, svchost.exe: each a session leader, out
 # of reach of a signal to the group, and alive after a server that is killed), then itself.
 start_wine() {
+  # Debian 13's wine (10.0) crashes in wineboot whenever TMPDIR is set, whatever its value:
+  # the session, and what the caller runs after start_wine, goes without, wine's socket folder
+  # into /tmp, where stop_wine removes it.
+  unset TMPDIR
   WINEPREFIX=$(realpath -m -- "$1/wine")
   wine_session=$WINEPREFIX  # stop_wine ends this one, never a wine of the caller's
   export WINEPREFIX WINEDEBUG=-all
@@ -37,17 +41,28 @@ start_wine() {
   fi
 }
 
-# Ends the wine session that start_wine started, if any, and removes the folder of its
-# server's socket, which wine leaves in TMPDIR (wine-*/server-<device>-<inode of the prefix>).
-stop_wine() {
+# Prints the folders of the socket of the server of wine prefix $1 (made by wine in
+# ${TMPDIR:-/tmp}/wine-*/, named server-<device>-<inode of the prefix>), one a line.
+wine_server_dirs() {
   local server folder
+  [ -d "$1" ] || return 0
+  server=server-$(stat -c %D "$1")-$(printf %x "$(stat -c %i "$1")")
+  for folder in "${TMPDIR:-/tmp}"/wine-*/; do
+    [ ! -d "$folder$server" ] || echo "$folder$server"
+  done
+}
+
+# Ends the wine session that start_wine started, if any, and removes the folder of its
+# server's socket, which wine leaves behind.
+stop_wine() {
+  local folder
   [ -n "${wine_session:-}" ] && [ "$wine_session" = "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] ||
     return 0
   [ -z "${wine_keeper:-}" ] || { exec {wine_keeper}>&-; wine_keeper=; }
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  server=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
-  for folder in "${TMPDIR:-/tmp}"/wine-*/; do
-    [ ! -d "$folder$server" ] || { rm -rf "$folder$server"; rmdir "$folder" 2>/dev/null || true; }
+  for folder in $(wine_server_dirs "$WINEPREFIX"); do
+    rm -rf "$folder"
+    rmdir "${folder%/*}" 2>/dev/null || true
   done
 }

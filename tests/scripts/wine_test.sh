@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Tests of scripts/wine.sh on a stand-in Windows program built here, each wine session in a
-# prefix of the test's own folder and with a TMPDIR of its own:
+# prefix of the test's own folder, started with a TMPDIR of its own (which start_wine drops):
 #   - a KILL to the process group of a script that started a session, sent while a program
 #     of the session runs, ends every process of that prefix within 10 s: wine's server and
 #     the programs wine starts for itself (services.exe, winedevice.exe, ...), which are no
 #     members of the group, included;
 #   - stop_wine after a run ends every process of its session and removes the folder of its
-#     server's socket from TMPDIR, and leaves another session running; run where no
+#     server's socket, and leaves another session running; run where no
 #     start_wine was, it leaves the caller's session, of the WINEPREFIX it finds, running.
 #
 #   tests/scripts/wine_test.sh
@@ -39,7 +39,7 @@ runs() {
 # Ends the script that holds a session, then every process of the test's prefixes, and
 # removes the test's folder; for the exit trap.
 finish() {
-  local prefix pids _
+  local prefix pids socket _
   [ -z "$held" ] || { kill -KILL -- -"$held" 2>/dev/null; wait "$held" 2>/dev/null; } || true
   for prefix in "$work"/*/wine; do
     for _ in $(seq 20); do
@@ -49,6 +49,12 @@ finish() {
       kill -KILL $pids 2>/dev/null || true
       sleep 0.1
     done
+  done
+  # The socket folders of the servers that a KILL ended, which wine leaves in /tmp.
+  for socket in $(source scripts/wine.sh && unset TMPDIR &&
+    for each in "$work"/*/wine; do wine_server_dirs "$each"; done); do
+    rm -rf "$socket"
+    rmdir "${socket%/*}" 2>/dev/null || true
   done
   rm -rf "$work"
 }
@@ -121,6 +127,8 @@ out=$(TMPDIR=$work/stopped-tmp bash -c 'source scripts/wine.sh && start_wine "$1
 pids=$(of_prefix "$work/stopped/wine")
 [ -z "$pids" ] ||
   fail "stop_wine left its session's processes:" "$(ps -o pid=,args= -p "${pids//$'\n'/,}")"
+left=$(source scripts/wine.sh && unset TMPDIR && wine_server_dirs "$work/stopped/wine")
+[ -z "$left" ] || fail "stop_wine left its server's socket folder $left"
 [ -z "$(ls -A "$work/stopped-tmp")" ] ||
   fail "stop_wine left in TMPDIR: $(find "$work/stopped-tmp" -mindepth 1)"
 runs "$work/held/wine" || fail "stop_wine of one session ended another"
