@@ -33,7 +33,7 @@ set -euo pipefail
 export LC_ALL=C
 scripts=$(cd "$(dirname "$0")" && pwd)
 source "$scripts/targets.sh"
-source "$scripts/beside.sh"
+source "$scripts/work.sh"
 
 # Stops with a message.
 die() {
@@ -148,7 +148,7 @@ flock -n "$lock" || die "another publication is writing into $repo"
 source "$scripts/signing-agent.sh"
 note_agent
 trap finish EXIT
-end_with_signals
+ends_with_signals
 new=$(mktemp -d "$(dirname "$repo")/.${repo##*/}.new.XXXXXX")
 cp -a "$repo/." "$new/"
 configure "$new"
@@ -169,7 +169,7 @@ if [ -f "$repo/dists/stable/Release" ]; then
     "neither a key of the keyring package $repo serves, valid, nor the key that signed it"
 fi
 rm -rf "$new.key" "$new.keyring"
-put_in_place "$new" "$repo"
+swap_in "$new" "$repo"
 listed=$(repository_tool "$repo" list stable)
 listed=$(cut -d' ' -f2- <<<"$listed" | sort -u | paste -sd ,)
 echo "apt-repository: $repo: dists/stable holds $listed, signed by ${key// /}, valid until" \

@@ -1,45 +1,54 @@
 #!/usr/bin/env bash
-# Checks Debian's source package DSC, as a release makes it, with Debian's own tools in
-# systems of Debian release RELEASE (default: this machine's), as Debian's buildds build
-# packages: sbuild in unshare mode, in the build system of scripts/systems.sh, as an
-# ordinary user.
-#   - sbuild builds it as Debian Policy wants, and that release's lintian --pedantic passes on
-#     it (sbuild runs lintian, and fails the build on an error or warning): the program
-#     linked dynamically, Depends filled in, a -dbgsym package, the test suite run and
-#     passed, no Built-Using, no lintian override, debian/copyright as its copyright file,
-#     upstream's CHANGELOG.md as changelog.gz beside changelog.Debian.gz;
-#   - what Debian does to a package without its maintainer builds with its tests: another
-#     Maintainer (lintian aside), with DEB_BUILD_OPTIONS=nostrip keeping the program's
-#     symbols, and, in this machine's release, a binNMU, made as the buildds make one
-#     (sbuild --binNMU);
-#   - sbuild --host=arm64 cross-builds it (the cross and nocheck profiles) for arm64, in this
-#     machine's release;
-#   - dpkg-source makes it again from a tree where upstream's builds have been: debian/
-#     beside the .orig.tar.gz, and no change to it;
-#   - autopkgtest, its unshare backend, runs debian/tests on the package built and on each
-#     DEB given of this machine's architecture;
-#   - the other Debian release's lintian passes on the DEBs given, in a fresh system of it.
+# Checks Debian's source package in release folder DIR (its one .dsc, and the .debs beside
+# it), as a release makes it, with Debian's own tools in systems of Debian release RELEASE
+# (default: this machine's), as Debian's buildds build packages: sbuild in unshare mode, in
+# the build system of scripts/systems.sh, as an ordinary user. Its parts, each alone with
+# --part, all in turn without:
+#   policy   sbuild builds it as Debian Policy wants, and that release's lintian --pedantic
+#            passes on it (sbuild runs lintian, and fails the build on an error or warning):
+#            the program linked dynamically, Depends filled in, a -dbgsym package, the test
+#            suite run and passed, no Built-Using, no lintian override, debian/copyright as
+#            its copyright file, upstream's CHANGELOG.md as changelog.gz beside
+#            changelog.Debian.gz; then autopkgtest, its unshare backend, runs debian/tests on
+#            that package and on each .deb of DIR of this machine's architecture
+#   edits    what Debian does to a package without its maintainer, at once in one sbuild: a
+#            binNMU, as the buildds make one (sbuild --binNMU), of the source with another
+#            Maintainer, built with DEB_BUILD_OPTIONS=nostrip: its tests pass, it is
+#            <version>+b1, names that Maintainer, and keeps the program's symbols
+#   cross    sbuild --host=arm64 cross-builds it (the cross and nocheck profiles), in this
+#            machine's release alone (sbuild's cross resolver takes no other release's)
+#   source   dpkg-source makes it again from a tree where upstream's builds have been:
+#            debian/ beside the .orig.tar.gz, and no change to it
+#   lintian  the other Debian release's lintian passes on the .debs of DIR, in a fresh
+#            system of it
 #
-#   scripts/check-debian.sh [--release bookworm|trixie] DSC [DEB...]
+#   scripts/check-debian.sh [--release bookworm|trixie] [--part PART] DIR
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-if [ "${1:-}" = --release ]; then
-  release=$2
+parts=(policy edits cross source lintian)
+while [[ ${1:-} == --* ]] && [ $# -ge 2 ]; do
+  case "$1" in
+    --release) release=$2 ;;
+    --part) parts=("$2") ;;
+    *) break ;;
+  esac
   shift 2
-fi
-if [ $# -eq 0 ] || [[ $1 == -* ]] || [[ $release != @(bookworm|trixie) ]]; then
-  echo "usage: $0 [--release bookworm|trixie] DSC [DEB...]" >&2
+done
+if [ $# -ne 1 ] || [ ! -d "$1" ] || [[ $release != @(bookworm|trixie) ]] ||
+  [[ " policy edits cross source lintian " != *" ${parts[0]} "* ]]; then
+  echo "usage: $0 [--release bookworm|trixie] [--part policy|edits|cross|source|lintian] DIR" >&2
   exit 2
 fi
-dsc=$(realpath -- "$1")
-shift
-debs=()
-for deb in "$@"; do debs+=("$(realpath -- "$deb")"); done
+dir=$(realpath -- "$1")
+mapfile -t dscs < <(find "$dir" -maxdepth 1 -name 'tribonacci_*.dsc')
+[ ${#dscs[@]} -eq 1 ] || { echo "$0: $dir holds no one tribonacci_*.dsc" >&2; exit 2; }
+dsc=${dscs[0]}
+mapfile -t debs < <(find "$dir" -maxdepth 1 -name 'tribonacci*.deb' | sort)
 cd "$(dirname "$0")/.."
-source scripts/beside.sh
+source scripts/work.sh
 source scripts/systems.sh
 
 # Stops with a message.
@@ -162,33 +171,27 @@ policy_checks() {
   done
 }
 
-# A binNMU, as the buildds make one (unless $1 says no-binnmu), and a build with another
-# Maintainer and nostrip: each passes its tests.
+# A binNMU of the source with another Maintainer, built with nostrip: it passes its tests
+# and says each edit.
 routine_edits() {
-  local log edits=
-  # Without lintian: what they change is no fault of the package's.
-  if [ "${1:-}" != no-binnmu ]; then
-    log=$(build binnmu "$dsc" --binNMU=1 --make-binNMU="Rebuild against the current toolchain." \
-      --maintainer="$arch Build Daemon <buildd_$arch@buildd.debian.org>" --no-run-lintian)
-    tested "$log"
-    [ -f "$work/binnmu/tribonacci_${version}+b1_$arch.deb" ] || die "the binNMU made no ${version}+b1"
-  fi
-  mkdir "$work/maintainer-source"
-  cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/maintainer-source/"
-  cp -r "$work/source" "$work/maintainer-source/tree"
+  local log deb=$work/edits/tribonacci_${version}+b1_$arch.deb
+  mkdir "$work/edits-source"
+  cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/edits-source/"
+  cp -r "$work/source" "$work/edits-source/tree"
   sed -i 's/^Maintainer: .*/Maintainer: A Debian Developer <developer@debian.org>/' \
-    "$work/maintainer-source/tree/debian/control"
-  (cd "$work/maintainer-source" && dpkg-source -b tree) >/dev/null
-  log=$(DEB_BUILD_OPTIONS=nostrip build maintainer "$work/maintainer-source/${dsc##*/}" \
-    --no-run-lintian)
+    "$work/edits-source/tree/debian/control"
+  (cd "$work/edits-source" && dpkg-source -b tree) >/dev/null
+  # Without lintian: what they change is no fault of the package's.
+  log=$(DEB_BUILD_OPTIONS=nostrip build edits "$work/edits-source/${dsc##*/}" --binNMU=1 \
+    --make-binNMU="Rebuild against the current toolchain." \
+    --maintainer="$arch Build Daemon <buildd_$arch@buildd.debian.org>" --no-run-lintian)
   tested "$log"
-  [ "$(dpkg-deb -f "$work/maintainer/tribonacci_${version}_$arch.deb" Maintainer)" = \
-    "A Debian Developer <developer@debian.org>" ] ||
+  [ -f "$deb" ] || die "the binNMU made no ${version}+b1"
+  [ "$(dpkg-deb -f "$deb" Maintainer)" = "A Debian Developer <developer@debian.org>" ] ||
     die "the build with another Maintainer does not name it"
-  symbols_kept "$work/maintainer/tribonacci_${version}_$arch.deb"
-  [ "${1:-}" = no-binnmu ] || edits="a binNMU and another Maintainer build"
-  echo "debian ($release): ${edits:-another Maintainer builds} and passes its tests;" \
-    "nostrip keeps the program's symbols"
+  symbols_kept "$deb"
+  echo "debian ($release): a binNMU of the source with another Maintainer, with nostrip," \
+    "builds and passes its tests; the program keeps its symbols"
 }
 
 # The cross build for arm64, as Debian makes one.
@@ -204,7 +207,7 @@ cross_build() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-debian.XXXXXX")
 trap 'end_work "$work" $? "debian ($release)"' EXIT
-end_with_signals
+ends_with_signals
 tools_tmpdir "$work"
 # An initial upload closes its ITP bug, which the maintainer who takes the package files.
 cat >"$work/sbuild.conf" <<'EOF'
@@ -222,22 +225,18 @@ $unshare_tmpdir_template = "$ENV{TMPDIR}/tmp.sbuild.XXXXXXXXXX";
 EOF
 mkdir "$work/debs"
 [ ${#debs[@]} -eq 0 ] || cp "${debs[@]}" "$work/debs/"  # autopkgtest links them: copies of ours
-tarball=$(system_tarball "$release")
 dpkg-source -x "$dsc" "$work/source" >/dev/null 2>&1
 version=$(dpkg-parsechangelog -l "$work/source/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
-source_again
-# Side by side: most of their time is apt's and dpkg's, in systems of their own.
-logs=$work
-beside policy-checks policy_checks
-# The binNMU and the cross build in this machine's release alone: sbuild's cross resolver runs
-# this machine's apt solver, which takes no other release's; what a binNMU does is the same.
-if [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ]; then
-  beside routine-edits routine_edits
-  beside cross-build cross_build
-else
-  beside routine-edits routine_edits no-binnmu
-fi
-[ ${#debs[@]} -eq 0 ] || beside other-lintian other_lintian
-collect || die "${dsc##*/} fails"
-echo "debian ($release): ${dsc##*/} passes"
+[[ " ${parts[*]} " != *" "@(policy|edits|cross)" "* ]] || tarball=$(system_tarball "$release")
+for part in "${parts[@]}"; do
+  case "$part" in
+    policy) policy_checks ;;
+    edits) routine_edits ;;
+    cross)
+      if [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ]; then cross_build; fi ;;
+    source) source_again ;;
+    lintian) [ ${#debs[@]} -eq 0 ] || other_lintian ;;
+  esac
+done
+echo "debian ($release): ${dsc##*/} passes ${parts[*]}"

@@ -29,7 +29,7 @@ set -euo pipefail
 [ $# -eq 1 ] && [ -d "$1" ] && [[ $1 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
-source scripts/beside.sh
+source scripts/work.sh
 source scripts/wine.sh
 
 # Stops the leg with a message.
@@ -444,7 +444,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-package.XXXXXX")
 export TMPDIR=$work  # lintian leaves files in it
 trap 'echo "package: line $LINENO: $BASH_COMMAND fails" >&2' ERR
 trap finish EXIT
-end_with_signals
+ends_with_signals
 version=$(ls "$dist" | sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p')
 [ "$(wc -w <<<"$version")" -eq 1 ] || die "$dist holds no one source tarball tribonacci-<version>.tar.gz"
 mapfile -t dscs < <(find "$dist" -maxdepth 1 -name "tribonacci_$version-*.dsc")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks a signed release folder DIR as its downloaders use it, as README says, in fresh
-# Debian 12 and 13 systems (scripts/systems.sh) side by side, each running
+# Debian 12 and 13 systems (scripts/systems.sh) in turn, each running
 # scripts/check-downloaded.sh on copies of DIR and of the repository states made here:
 #   r1       DIR's apt repository, as published
 #   r2       r1 with the next release published into it (built here by scripts/release.sh
@@ -22,7 +22,7 @@ set -euo pipefail
 [ $# -eq 1 ] && [ -d "$1" ] && [[ $1 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
-source scripts/beside.sh
+source scripts/work.sh
 source scripts/systems.sh
 source scripts/throwaway-key.sh
 trap 'echo "signed: line $LINENO: $BASH_COMMAND fails" >&2' ERR
@@ -151,7 +151,7 @@ finish() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-signed.XXXXXX")
 trap finish EXIT
-end_with_signals
+ends_with_signals
 tools_tmpdir "$work"
 for file in SHA256SUMS.asc tribonacci-release-key.asc tribonacci-release-key.gpg \
   apt/dists/stable/InRelease; do
@@ -184,13 +184,12 @@ fi
 echo "signed: gpg --verify, as README's Windows steps run it, says Good signature for the" \
   "release and for another key of its user id alike; its Primary key fingerprint tells them apart"
 
-logs=$work
 for release in bookworm trixie; do
-  beside "downloader-$release" in_fresh_system "$release" --include python3,man-db \
-    --in "$dist" /srv/release --in "$work/repos" /srv/repos --in "$PWD/scripts" /srv/scripts -- \
-    /srv/scripts/check-downloaded.sh "$fingerprint" "$version" "$newer"
+  in_fresh_system "$release" --include python3,man-db --in "$dist" /srv/release \
+    --in "$work/repos" /srv/repos --in "$PWD/scripts" /srv/scripts -- \
+    /srv/scripts/check-downloaded.sh "$fingerprint" "$version" "$newer" ||
+    die "a downloader's steps fail on Debian $release"
 done
-collect || die "a downloader's steps fail"
 if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   echo "signed: $dist verifies with the key $fingerprint, installs from its apt repository," \
     "upgrades, and refuses another key, an expired repository and a repository from before"

@@ -2,49 +2,47 @@
 # Builds every release artifact from this tree into DIR (default dist/ in the tree), by the
 # formats' own tools, in these steps:
 #
-#   1. a copy of the source in a work folder of its own: the last commit's tracked files
-#   2. the version, project(VERSION) of CMakeLists.txt, and the time every artifact carries,
-#      the last commit's (a SOURCE_DATE_EPOCH of the caller's comes first); the facts that the
-#      targets' table and debian/ repeat checked against upstream's (tests/facts/), so that
-#      debian/changelog's upstream version is the release's
-#   3. for each target of packaging/targets.tsv, its release preset configured afresh and
-#      built once, and from that one build what the target ships:
+#   1. a copy of the source in a work folder of its own in TMPDIR: the last commit's tracked
+#      files (or, with --allow-dirty, the tree as it is)
+#   2. for each target of packaging/targets.tsv, its release preset configured afresh and
+#      built once; the build writes what a release of it names (release.tsv: the version,
+#      project(VERSION); the maintainer, TRIBONACCI_MAINTAINER; and the artifacts of its
+#      target) and what the release makes from it:
 #        tribonacci_<version>_<arch>.deb          dpkg-deb, from the program as installed
 #        tribonacci-<version>-Linux-<machine>.tar.gz  cmake --install, GNU tar, gzip -n
 #        tribonacci-<version>-win32.zip           cmake --install, zip -X, strip-nondeterminism
 #      and beside each its bill of materials, <artifact>.cdx.json (packaging/sbom.py), from
-#      the build's one scan of its link map (linked.json), as the notices inside are
-#   4. the source, tribonacci-<version>.tar.gz: git archive of the last commit (in a
+#      the build's one scan of its link map (linked.json), as the notices inside are; after
+#      the first build, the facts that the source writes twice are checked against the
+#      build's (tests/facts/): debian/changelog's and CHANGELOG.md's newest versions, the
+#      targets' table with the presets and docs, debian/copyright with the licence and contact
+#   3. the source, tribonacci-<version>.tar.gz: git archive of the last commit (in a
 #      checkout), which leaves debian/ out; and Debian's source package of it, by dpkg-source:
 #      tribonacci_<version>.orig.tar.gz (the same bytes), tribonacci_<debian version>.dsc and
 #      .debian.tar.xz, the commit's debian/
-#   5. with TRIBONACCI_SIGNING_KEY, the release key's full fingerprint (in the caller's
+#   4. with TRIBONACCI_SIGNING_KEY, the release key's full fingerprint (in the caller's
 #      GNUPGHOME, for gpg; README's "Release key:" when README publishes one): that key
 #      alone, exported minimal, and the keyring package that holds it (and beside it the keys
 #      TRIBONACCI_KEYRING_KEYS names by fingerprint: the next key, or a revoked one),
 #        tribonacci-archive-keyring_<version>_all.deb   dpkg-deb
-#   6. SHA256SUMS
-#   7. with the key: SHA256SUMS.asc, its detached SHA-512 signature, and the key beside it as
+#   5. SHA256SUMS
+#   6. with the key: SHA256SUMS.asc, its detached SHA-512 signature, and the key beside it as
 #      tribonacci-release-key.asc (armoured) and .gpg, each checked to hold that one key;
 #      and apt/, the apt repository of the .debs (scripts/apt-repository.sh, reprepro),
 #      every signature verified at once (scripts/sign.sh). Without, the script says the
 #      release is unsigned. No key material but the public key is written anywhere.
-#   8. the finished set put in DIR's place
+#   7. the finished set renamed into place as DIR, which must be new or empty
 #
 # A tarball and the .deb of its machine hold the very same program. Two runs of one commit
 # give the same bytes, from a checkout or from its source tarball, whoever runs them with
 # whatever umask and locale.
 #
 # It refuses a checkout with uncommitted changes to tracked files, since the source tarball
-# holds the last commit: --allow-dirty builds the tree as it is, for trying things. DIR must
-# be new, empty, or an earlier output of this script; the script deletes nothing else. It
-# builds in a work folder of its own, build-dist.*/ in the tree (its logs kept after a
-# failure), makes the new set in a folder of its own beside DIR, and only when all of it is
-# made puts that in DIR's place, the earlier set then removed: a failed or interrupted run
-# leaves DIR as it was. It holds a lock on DIR from start to end, so that a second release
-# into DIR is refused meanwhile. --source makes the source release alone (steps 1, 2, 4,
-# 6 and 8, unsigned); --check checks the facts of step 2 alone, in the tree as it is (the lint
-# leg).
+# holds the last commit: --allow-dirty builds the tree as it is, for trying things. All it
+# makes is in its work folder until the end (its logs kept after a failure); a failed or
+# interrupted run leaves DIR as it was. --source makes the source release alone (steps 1, 3,
+# 5 and 7, unsigned, the facts checked by the default preset's configure); --check checks
+# the facts alone, in the tree as it is (the lint leg).
 #
 #   scripts/release.sh [--allow-dirty] [--source] [DIR]
 #   scripts/release.sh --check
@@ -54,77 +52,33 @@
 set -euo pipefail
 export LC_ALL=C  # one order of the files in SHA256SUMS, whatever the builder's locale
 
-# True for the name of a file this script writes into DIR.
-is_output() {
-  case "$1" in
-    SHA256SUMS | SHA256SUMS.asc | tribonacci-release-key.asc | tribonacci-release-key.gpg) ;;
-    tribonacci_*.deb | tribonacci-archive-keyring_*.deb | tribonacci-*.tar.gz) ;;
-    tribonacci-*.zip | *.cdx.json | tribonacci_*.dsc | tribonacci_*.orig.tar.gz | tribonacci_*.debian.tar.xz) ;;
-    *) return 1 ;;
-  esac
-}
-
 # Stops the script with a message.
 die() {
   echo "release.sh: $*" >&2
   exit 1
 }
 
-
-# Fails unless directory $1 (named $2 to the user) is absent or holds only what an earlier
-# run wrote.
-check_output_dir() {
-  local entry
-  [ -e "$1" ] || return 0
-  [ -d "$1" ] && [ ! -L "$1" ] || die "$2 is not a directory; name a new or empty one"
-  while IFS= read -r -d '' entry; do
-    if [ "$entry" = "$1/apt" ] && [ -d "$entry" ] && [ ! -L "$entry" ]; then
-      check_repository_dir "$entry" "$2"
-    elif [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_output "${entry##*/}"; then
-      die "refusing to write into $2: it holds ${entry##*/}, which this script does not" \
-        "make; name a new or empty directory, or an earlier release output"
-    fi
-  done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
-}
-
-# Fails unless the apt repository folder $1 of DIR (named $2) holds only what reprepro keeps
-# in one: conf/, db/, dists/ and pool/.
-check_repository_dir() {
-  local entry
-  while IFS= read -r -d '' entry; do
-    case "${entry##*/}" in
-      conf | db | dists | pool) [ -d "$entry" ] && [ ! -L "$entry" ] && continue ;;
-    esac
-    die "refusing to write into $2: its apt/ holds ${entry##*/}, which this script does" \
-      "not make; name a new or empty directory, or an earlier release output"
-  done < <(find "$1" -mindepth 1 -maxdepth 1 -print0)
-}
-
-# Configures and builds release preset $1 in the source copy, logging to the work folder.
+# Configures and builds release preset $1 for target $2 in the source copy, logging to the
+# work folder; with "configure" as $3, only configures.
 build() {
-  (cd "$src" && cmake --preset "$1" && cmake --build --preset "$1") >"$work/$1.log" 2>&1 ||
+  (cd "$src" && cmake --preset "$1" -DTRIBONACCI_TARGET="$2" &&
+    if [ "${3:-}" != configure ]; then cmake --build --preset "$1"; fi) >"$work/$1.log" 2>&1 ||
     die "the $1 build fails: see $work/$1.log"
 }
 
-# Prints fact $1 of CMakeLists.txt in tree $2: project(VERSION), or the value that
-# set(TRIBONACCI_MAINTAINER ...) gives; stops when there is none.
-cmake_fact() {
-  local value
-  case "$1" in
-    version) value=$(sed -n 's/^project(tribonacci VERSION \([^ )]*\).*/\1/p' "$2/CMakeLists.txt") ;;
-    maintainer) value=$(sed -n 's/^set(TRIBONACCI_MAINTAINER "\(.*\)"$/\1/p' "$2/CMakeLists.txt") ;;
-  esac
-  [ -n "$value" ] || die "$2/CMakeLists.txt gives no $1"
-  echo "$value"
+# Prints field $2 (version, maintainer, deb, tarball, zip) of the facts that build folder $1
+# wrote, one value a line.
+fact() {
+  awk -F '\t' -v field="$2" '$1 == field { print $2 }' "$1/release.tsv"
 }
 
-# Fails unless the facts that source tree $1 writes twice agree: CHANGELOG.md's newest entry
-# with project(VERSION), the targets' table with the presets, toolchain files and docs, and,
-# given a debian/ folder $2, its changelog and copyright file with upstream's version, licence
-# and contact.
+# Fails unless the facts that source tree $1 writes twice agree with those of build folder $2:
+# CHANGELOG.md's newest entry with the version, the targets' table with the presets, toolchain
+# files and docs, and, given a debian/ folder $3, its changelog and copyright file with the
+# version, licence and contact.
 check_facts() {
   local newest version
-  version=$(cmake_fact version "$1")
+  version=$(fact "$2" version)
   newest=$(sed -n 's/^## \([^ ]*\).*/\1/p; T; q' "$1/CHANGELOG.md" 2>/dev/null || true)
   if [ "$newest" != "$version" ]; then
     echo "release.sh: CHANGELOG.md's newest entry is of ${newest:-no version}, but" \
@@ -133,8 +87,8 @@ check_facts() {
     return 1
   fi
   cmake -DSOURCE_DIR="$1" -P "$1/tests/facts/check_targets.cmake"
-  [ -z "${2:-}" ] || cmake -DSOURCE_DIR="$1" -DDEBIAN_DIR="$2" -DVERSION="$(cmake_fact version "$1")" \
-    -DMAINTAINER="$(cmake_fact maintainer "$1")" -P "$1/tests/facts/check_debian.cmake"
+  [ -z "${3:-}" ] || cmake -DSOURCE_DIR="$1" -DDEBIAN_DIR="$3" -DVERSION="$version" \
+    -DMAINTAINER="$(fact "$2" maintainer)" -P "$1/tests/facts/check_debian.cmake"
 }
 
 # Writes Debian's source package of the source tarball in DIR, with the debian/ folder of the
@@ -171,7 +125,7 @@ deb() {
   rm "$doc/CHANGELOG.md"
   install -m 644 "$3/copyright" "$doc/copyright"
   gzip -9n "$stage/usr/share/man/man1/tribonacci.1"
-  maintainer=$(sed -n 's/^Maintainer: //p' "$3/control")
+  maintainer=$(fact "$3" maintainer)
   printf 'tribonacci (%s) stable; urgency=medium\n\n  * %s\n\n -- %s  %s\n' "$version" \
     "Upstream release $version, for $2: the program of the release's $2 build." "$maintainer" \
     "$(date -u -R -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.Debian.gz"
@@ -199,9 +153,8 @@ pack() {
 # which the apt source README gives names as its Signed-By, so that a key the releaser
 # publishes in a later keyring package reaches its users with apt upgrade.
 keyring_deb() {
-  local name=tribonacci-archive-keyring stage=$work/keyring maintainer
+  local name=tribonacci-archive-keyring stage=$work/keyring
   local doc=$work/keyring/usr/share/doc/tribonacci-archive-keyring
-  maintainer=$(cmake_fact maintainer "$src")
   install -D -m 644 "$work/key.gpg" "$stage/usr/share/keyrings/$name.gpg"
   mkdir -p "$doc"
   { printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n'
@@ -330,21 +283,13 @@ usage() {
   echo "usage: $0 [--allow-dirty] [--source] [DIR] | --check" >&2
 }
 
-# Ends the gpg agent that the run started, and removes the staging folder, and the work folder
-# but its logs, which are kept after a failure or a signal; for the exit trap.
+# Ends the gpg agent that the run started, and removes the work folder but its logs, which
+# are kept after a failure or a signal; for the exit trap.
 clean_up() {
   local status=$?
   end_own_agent
-  [ -z "${out:-}" ] || rm -rf "$out"
-  if [ "$status" -ne 0 ] && $made; then rmdir "$dir" 2>/dev/null || true; fi
-  if [ -z "${work:-}" ]; then
-    :
-  elif [ "$status" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    find "$work" -mindepth 1 -maxdepth 1 ! -name '*.log' -exec rm -rf {} +
-    rmdir "$work" 2>/dev/null || echo "release.sh: logs in $work" >&2
-  fi
+  [ -z "${staged:-}" ] || [ ! -d "$staged" ] || rm -rf "$staged"
+  [ -z "${work:-}" ] || end_work "$work" "$status" release.sh
   exit "$status"
 }
 
@@ -357,11 +302,18 @@ if [ "${1:-}" = --source ]; then
   source_only=true
   shift
 fi
+tree=$(cd "$(dirname "$0")/.." && pwd)
+source "$tree/scripts/work.sh"
+source "$tree/scripts/signing-agent.sh"
+trap clean_up EXIT
+ends_with_signals
 case "${1:-}" in
   --check)
     [ $# -eq 1 ] || { usage; exit 2; }
-    tree=$(cd "$(dirname "$0")/.." && pwd)
-    check_facts "$tree" "$tree/debian"
+    work=$(mktemp -d)
+    (cd "$tree" && cmake -S . -B "$work/facts" -DBUILD_TESTING=OFF -DTRIBONACCI_BENCHMARKS=OFF) \
+      >"$work/facts.log" 2>&1 || die "configuring the tree fails: see $work/facts.log"
+    check_facts "$tree" "$work/facts" "$tree/debian"
     echo "release.sh: the facts written twice agree"
     exit 0
     ;;
@@ -375,32 +327,23 @@ if [ $# -gt 1 ] || [[ ${1:-} == -* ]]; then
   exit 2
 fi
 umask 022
-tree=$(cd "$(dirname "$0")/.." && pwd)
 dir=$tree/dist
 if [ $# -gt 0 ]; then dir=$(realpath -m -s -- "$1"); fi  # as the caller named it, a symlink too
-check_output_dir "$dir" "${1:-dist}"
-made=false
-source "$tree/scripts/signing-agent.sh"
-trap clean_up EXIT
+if [ -L "$dir" ] || { [ -e "$dir" ] && { [ ! -d "$dir" ] || [ -n "$(ls -A "$dir")" ]; }; }; then
+  die "${1:-dist} is not a new or empty folder: name one, where the release is put when whole"
+fi
 if ! $source_only && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   note_agent
   check_key
 fi
-if mountpoint -q -- "$dir"; then die "${1:-dist} is a mount point: name a folder inside it"; fi
-if [ ! -e "$dir" ]; then mkdir -p "$dir" && made=true; fi
-# Held until the finished set is in place: a second release into DIR is refused meanwhile.
-exec {lock}<"$dir"
-flock -n "$lock" || die "another release is writing into ${1:-dist}"
 cd "$tree"
 source scripts/targets.sh
-source scripts/beside.sh
-end_with_signals
-work=$(mktemp -d "$tree/build-dist.XXXXXX")
-# The new set is made beside DIR, on its file system, and renamed into place when finished.
-out=$(mktemp -d "$(dirname "$dir")/.${dir##*/}.new.XXXXXX")
-chmod 755 "$out"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-release.XXXXXX")
+export TMPDIR=$work  # what the compilers and tools leave goes with the work folder
+out=$work/dist
 src=$work/src
-mkdir -p "$src" "$work/stage"
+mkdir -p "$src" "$work/stage" "$out"
+chmod 755 "$out"
 
 # 1. The source, as committed (or, with --allow-dirty, as it is).
 if [ -e .git ]; then
@@ -421,49 +364,50 @@ else
 fi
 debian=
 if [ -d "$work/debian" ]; then debian=$work/debian; fi
-
-# 2. The version and the time, and the facts written twice, of that source.
-version=$(cmake_fact version "$src")
-check_facts "$src" "$debian" >"$work/facts.log" 2>&1 ||
-  { cat "$work/facts.log" >&2; die "the facts disagree"; }
 SOURCE_DATE_EPOCH=$(cmake -DPROJECT_SOURCE_DIR="$src" -P "$src/cmake/source_date.cmake")
 [ -n "$SOURCE_DATE_EPOCH" ] || die "no time for the release: no commit, and no SOURCE_DATE_EPOCH"
 export SOURCE_DATE_EPOCH TZ=UTC
 
-# 3. Each target's artifacts, from one build, each with its bill of materials.
+# 2. Each target's artifacts, from one build, each with its bill of materials; the facts
+# checked against the first build's.
+checked=false
 for target in "${targets[@]}"; do
-  ! $source_only && [ "${target_release[$target]}" != - ] || continue
-  build=$src/build-${target_release[$target]}
-  build "${target_release[$target]}"
-  for ships in ${target_ships[$target]}; do
-    case "$ships" in
-      deb)
-        artifact=tribonacci_${version}_$target.deb
-        deb "$out/$artifact" "$target" "$build"
-        bill "$artifact" "$build/tribonacci" "$build" ;;
-      tarball:*)
-        artifact=tribonacci-$version-Linux-${ships#tarball:}.tar.gz
-        cmake --install "$build" --prefix "$work/stage/${artifact%.tar.gz}" >/dev/null
-        tarball "$out/$artifact" "$work/stage" "${artifact%.tar.gz}"
-        bill "$artifact" "$work/stage/${artifact%.tar.gz}/bin/tribonacci" "$build" ;;
-      zip)
-        artifact=tribonacci-$version-$target.zip
-        cmake --install "$build" --prefix "$work/stage/${artifact%.zip}" >/dev/null
-        zipped "$out/$artifact" "$work/stage/${artifact%.zip}"
-        bill "$artifact" "$work/stage/${artifact%.zip}/tribonacci.exe" "$build" ;;
-      *) die "packaging/targets.tsv: $target ships '$ships', which this script does not make" ;;
-    esac
+  preset=${target_release[$target]}
+  [ "$preset" != - ] || continue
+  build=$src/build-$preset
+  if $source_only; then build "$preset" "$target" configure; else build "$preset" "$target"; fi
+  if ! $checked; then
+    version=$(fact "$build" version)
+    maintainer=$(fact "$build" maintainer)
+    check_facts "$src" "$build" "$debian" >"$work/facts.log" 2>&1 ||
+      { cat "$work/facts.log" >&2; die "the facts disagree"; }
+    checked=true
+  fi
+  if $source_only; then break; fi
+  for artifact in $(fact "$build" deb); do
+    deb "$out/$artifact" "$target" "$build"
+    bill "$artifact" "$build/tribonacci" "$build"
+  done
+  for artifact in $(fact "$build" tarball); do
+    cmake --install "$build" --prefix "$work/stage/${artifact%.tar.gz}" >/dev/null
+    tarball "$out/$artifact" "$work/stage" "${artifact%.tar.gz}"
+    bill "$artifact" "$work/stage/${artifact%.tar.gz}/bin/tribonacci" "$build"
+  done
+  for artifact in $(fact "$build" zip); do
+    cmake --install "$build" --prefix "$work/stage/${artifact%.zip}" >/dev/null
+    zipped "$out/$artifact" "$work/stage/${artifact%.zip}"
+    bill "$artifact" "$work/stage/${artifact%.zip}/tribonacci.exe" "$build"
   done
 done
 
-# 4. The source tarball, and Debian's source package of it.
+# 3. The source tarball, and Debian's source package of it.
 if [ -e .git ]; then
   git archive --format=tar --prefix="tribonacci-$version/" HEAD |
     gzip -9n >"$out/tribonacci-$version.tar.gz"
   if [ -n "$debian" ]; then debian_source; fi
 fi
 
-# 5. With the release key, the keyring package.
+# 4. With the release key, the keyring package.
 if $source_only; then unset TRIBONACCI_SIGNING_KEY; fi
 if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   export_key "$work"
@@ -471,19 +415,27 @@ if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   keyring_deb
 fi
 
-# 6. The checksums.
+# 5. The checksums.
 (cd "$out" && sha256sum -- * >SHA256SUMS)  # the name expanded before the file is made
 cat "$out/SHA256SUMS"
 
-# 7. The signature, the key and the apt repository.
+# 6. The signature, the key and the apt repository.
 if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   TRIBONACCI_SIGNING_KEY=$key scripts/sign.sh "$out/SHA256SUMS" "" "$out/SHA256SUMS.asc"
   cp "$work"/tribonacci-release-key.* "$out/"
   TRIBONACCI_SIGNING_KEY=$key scripts/apt-repository.sh "$out/apt" "$out"/*.deb
 fi
 
-# 8. The finished set in DIR's place.
-put_in_place "$out" "$dir"
+# 7. The finished set renamed into place (over DIR if it is an empty folder); from another
+# file system, copied beside DIR first.
+mkdir -p "$(dirname "$dir")"
+if [ "$(stat -c %d "$out")" != "$(stat -c %d "$(dirname "$dir")")" ]; then
+  staged=$(mktemp -d "$(dirname "$dir")/.${dir##*/}.new.XXXXXX")
+  cp -a "$out/." "$staged/"
+  chmod 755 "$staged"
+  out=$staged
+fi
+mv -T "$out" "$dir"
 if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   echo "release.sh: signed by $key: SHA256SUMS.asc, tribonacci-release-key.asc and .gpg, the" \
     "keyring package, and the apt repository apt/"

@@ -25,8 +25,10 @@ key=${TRIBONACCI_SIGNING_KEY:-}
 key=${key// /}
 [[ $key =~ ^[0-9A-Fa-f]{40}$ ]] || die "TRIBONACCI_SIGNING_KEY is no key's 40-hex fingerprint: '$key'"
 gpg=(gpg --batch --yes --quiet --no-auto-check-trustdb --local-user "$key!" --digest-algo SHA512)
+source "$(dirname "$0")/signing-agent.sh"
+note_agent  # called alone, it ends the agent it starts; under release.sh, that one's kept
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; end_own_agent' EXIT
 gpg --batch --quiet --export --export-options export-minimal "$key!" >"$work/key.gpg"
 [ -s "$work/key.gpg" ] || die "GNUPGHOME holds no key $key"
 

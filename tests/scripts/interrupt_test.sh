@@ -13,7 +13,7 @@ set -euo pipefail
 [ $# -eq 1 ] && [ -d "$1" ] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/../.."
-source scripts/beside.sh
+source scripts/work.sh
 work=$(mktemp -d)
 chmod 711 "$work"
 group=
@@ -35,7 +35,7 @@ interrupted() {
   tmp=$(mktemp -d "$work/case.XXXXXX")
   chmod 711 "$tmp"
   set -m
-  TMPDIR=$tmp env -u TRIBONACCI_GROUP --default-signal=INT "$@" >"$tmp/check.log" 2>&1 &
+  TMPDIR=$tmp env --default-signal=INT "$@" >"$tmp/check.log" 2>&1 &
   group=$!
   set +m
   for _ in $(seq 1800); do
@@ -66,10 +66,9 @@ interrupted() {
   [ "$failures" -gt 0 ] || echo "ok: $signal to the $to of ${*##*/} while $tool's system is unpacked: only logs are left"
 }
 
-dsc=$(find "$dist" -maxdepth 1 -name 'tribonacci_*.dsc' -print -quit)
-interrupted 'tmp.sbuild.*' INT group scripts/check-debian.sh "$dsc"
+interrupted 'tmp.sbuild.*' INT group scripts/check-debian.sh --part policy "$dist"
 interrupted 'mmdebstrap.*' TERM leader scripts/check-rebuild.sh "$dist"
-interrupted 'tmp.sbuild.*' HUP leader scripts/check-debian.sh "$dsc"
+interrupted 'tmp.sbuild.*' HUP leader scripts/check-debian.sh --part edits "$dist"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "interrupt_test: all passed"

@@ -57,7 +57,7 @@ inside='set -euo pipefail
     { tail -n 20 "$work/user.log"; echo "FAIL: in_fresh_system fails as a user"; exit 1; }
   lost=$(gone "$before")
   [ -z "$lost" ] || { echo "FAIL: as a user, a fresh system unmounted $lost"; exit 1; }
-  runuser -u tribonacci-mounts -- bash -c "source scripts/beside.sh && remove_tree $work/tmp/*" 2>/dev/null || true
+  runuser -u tribonacci-mounts -- bash -c "source scripts/work.sh && remove_tree $work/tmp/*" 2>/dev/null || true
   echo "ok: as a user, a fresh system leaves the shared mounts as they were"'
 unshare --mount --propagation private -- bash -c "$inside" _ "$work"
 echo "mounts_test: all passed"

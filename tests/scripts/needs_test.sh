@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Tests that scripts/check.sh names what a leg lacks before it starts anything, in one line:
+# Tests that ci/leg.sh names what a leg lacks before it starts anything, in one line:
 # the package leg with sbuild missing from PATH, without a range of subordinate ids for its
 # user (as root, in a mount namespace of the test's own where /etc/subuid is empty), and with
 # a TMPDIR that the ids of that range cannot pass through. Each must fail at once, saying so,
@@ -35,12 +35,12 @@ refused() {
   [ -z "$(ls -A "$tmp")" ] || fail "$case: the package leg left $(ls -A "$tmp")"
 }
 
-# What the package leg needs, as it says with nothing on PATH but what check.sh itself runs;
+# What the package leg needs, as it says with nothing on PATH but what ci/leg.sh itself runs;
 # a stand-in for each that this machine lacks, so that each case below meets its own fault.
 mkdir "$work/bare" "$work/stubs" "$work/bin"
 for command in bash env realpath dirname; do ln -s "$(command -v "$command")" "$work/bare/"; done
-listed=$(PATH=$work/bare scripts/check.sh package 2>&1 || true)
-listed=$(sed -n 's/^check: the package leg needs \(.*\), which this machine lacks.*/\1/p' <<<"$listed")
+listed=$(PATH=$work/bare ci/leg.sh package-release "$work/made" 2>&1 || true)
+listed=$(sed -n 's/^leg: the package leg needs \(.*\), which this machine lacks.*/\1/p' <<<"$listed")
 [ -n "$listed" ] || fail "with an empty PATH the package leg does not name what it needs"
 for command in $listed; do
   command -v "$command" >/dev/null || printf '#!/bin/sh\nexit 0\n' >"$work/stubs/$command"
@@ -58,11 +58,11 @@ done
 case="without sbuild" said="the package leg needs sbuild, which this machine lacks"
 tmp=$(mktemp -d "$work/tmp.XXXXXX")
 chmod 711 "$tmp"
-refused env PATH="$work/bin" scripts/check.sh package
+refused env PATH="$work/bin" ci/leg.sh package-release "$work/made"
 
 export PATH=$work/stubs:$PATH
 case="with a TMPDIR of mode 700" said="cannot pass through" tmp=$(mktemp -d "$work/tmp.XXXXXX")
-refused scripts/check.sh package
+refused ci/leg.sh package-release "$work/made"
 
 if [ "$(id -u)" -eq 0 ]; then
   : >"$work/subuid"
@@ -70,7 +70,8 @@ if [ "$(id -u)" -eq 0 ]; then
   tmp=$(mktemp -d "$work/tmp.XXXXXX")
   chmod 711 "$tmp"
   refused unshare --mount --propagation private -- bash -c \
-    'mount --bind "$1" /etc/subuid && exec scripts/check.sh package' _ "$work/subuid"
+    "mount --bind \"\$1\" /etc/subuid && exec ci/leg.sh package-release \"\$2\"" _ "$work/subuid" \
+    "$work/made"
 else
   echo "needs_test: not tried without a range of ids, which needs root to hide /etc/subuid"
 fi

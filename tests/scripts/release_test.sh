@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tests of scripts/release.sh's care for what it is given, in a scratch folder:
-#   - it refuses a folder holding a file it does not make, and one that another release is
-#     writing into, and leaves both as they were;
+#   - it refuses a folder that is not new or empty (an earlier release's included), and
+#     leaves it as it was;
 #   - it refuses a tree whose debian/changelog is of another upstream version than
 #     project(VERSION), and one whose CHANGELOG.md has no entry for it, naming both, before
 #     it writes anything;
@@ -13,8 +13,8 @@
 #     user id is beside it; the keyring package holds it and the key named beside it; the
 #     repository is dists/stable of component main, dated now and valid for a while, with
 #     the keyring package;
-#   - a re-run into a release's folder that fails, or is interrupted, leaves that release's
-#     files and sums as they were, and nothing of its own beside them or still running.
+#   - a run that fails, or is interrupted, leaves no folder where it was to put the release,
+#     nothing beside it, in the tree or in its TMPDIR, and nothing running.
 # It makes one release, signed, from a copy of the tree whose README publishes a throwaway key.
 #
 #   tests/scripts/release_test.sh
@@ -45,6 +45,12 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Says "ok: " and the arguments, unless a check has failed since it last spoke.
+passed() {
+  [ "$failures" -gt "${said:-0}" ] || echo "ok: $*"
+  said=$failures
+}
+
 # Prints the files of folder $1 and their sums, and what else its parent holds.
 state() {
   (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
@@ -52,18 +58,17 @@ state() {
 }
 
 # Fails unless release.sh of tree $1 refuses folder $2, saying $3, and leaves its files as they
-# were and no work folder of its own behind.
+# were and nothing in its TMPDIR.
 refuses() {
-  local before folders
+  local before
   before=$(state "$2")
-  folders=$(find "$1" -maxdepth 1 -name 'build-dist.*')
-  if "$1/scripts/release.sh" --allow-dirty "$2" >/dev/null 2>"$work/refused.err"; then
+  mkdir -p "$work/tmp"
+  if TMPDIR=$work/tmp "$1/scripts/release.sh" --allow-dirty "$2" >/dev/null 2>"$work/refused.err"; then
     fail "release.sh wrote into $2"
   fi
   grep -qF "$3" "$work/refused.err" || fail "release.sh did not say '$3': $(cat "$work/refused.err")"
   [ "$(state "$2")" = "$before" ] || fail "release.sh changed $2 or what is beside it"
-  [ "$(find "$1" -maxdepth 1 -name 'build-dist.*')" = "$folders" ] ||
-    fail "release.sh left a work folder"
+  [ -z "$(ls -A "$work/tmp")" ] || fail "release.sh left $(ls -A "$work/tmp") in its TMPDIR"
 }
 
 # A copy of the tree, not a checkout, in folder $1.
@@ -78,25 +83,15 @@ export SOURCE_DATE_EPOCH=1766300000  # a copy has no commit to take the time fro
 
 mkdir -p "$work/foreign/not-a-release"
 echo "someone's notes" >"$work/foreign/not-a-release/notes.txt"
-echo "an earlier SHA256SUMS" >"$work/foreign/not-a-release/SHA256SUMS"
-refuses "$tree" "$work/foreign/not-a-release" \
-  "refusing to write into $work/foreign/not-a-release: it holds notes.txt"
-echo "ok: a folder with a file of someone else's is refused and left alone"
-
-busy=$work/busy/being-written
-mkdir -p "$busy"
-echo "an earlier SHA256SUMS" >"$busy/SHA256SUMS"
-flock "$busy" bash -c "$(declare -f refuses state fail); work='$work'; failures=0
-  refuses '$tree' '$busy' 'another release is writing into $busy'; exit \$failures" ||
-  failures=$((failures + 1))
-echo "ok: a folder that another release holds is refused and left alone"
+refuses "$tree" "$work/foreign/not-a-release" "is not a new or empty folder"
+passed "a folder that is not empty is refused and left alone"
 
 mkdir "$work/help"
 (cd "$work/help" && "$tree/scripts/release.sh" --help) >/dev/null 2>"$work/help.err" ||
   fail "release.sh --help fails"
 grep -q '^usage: ' "$work/help.err" || fail "release.sh --help gives no usage"
 [ -z "$(ls -A "$work/help")" ] || fail "release.sh --help made $(ls -A "$work/help")"
-echo "ok: --help gives the usage and makes no folder"
+passed "--help gives the usage and makes no folder"
 
 copy_tree "$work/other-version"
 sed -i '1s/^tribonacci ([^)]*)/tribonacci (9.9.9-1)/' "$work/other-version/debian/changelog"
@@ -104,13 +99,14 @@ mkdir -p "$work/version/out"
 if "$work/other-version/scripts/release.sh" "$work/version/out" >/dev/null 2>"$work/version.err"; then
   fail "release.sh releases a tree whose debian/changelog is of 9.9.9"
 fi
-version=$(sed -n 's/^project(tribonacci VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+cmake -S "$tree" -B "$work/facts" -DBUILD_TESTING=OFF -DTRIBONACCI_BENCHMARKS=OFF >/dev/null
+version=$(awk -F '\t' '$1 == "version" { print $2 }' "$work/facts/release.tsv")
 grep -qF "debian/changelog's newest entry, 9.9.9-1, is of upstream version 9.9.9, but" \
   "$work/version.err" && grep -qF "project(VERSION) in CMakeLists.txt says $version" \
   "$work/version.err" || fail "release.sh did not name both versions: $(cat "$work/version.err")"
 [ "$(ls -A "$work/version")" = out ] && [ -z "$(ls -A "$work/version/out")" ] ||
   fail "release.sh wrote beside or into its folder before refusing: $(ls -AR "$work/version")"
-echo "ok: a debian/changelog of another upstream version is refused, naming both files"
+passed "a debian/changelog of another upstream version is refused, naming both files"
 
 copy_tree "$work/no-entry"
 next=${version%.*}.$((${version##*.} + 1))
@@ -125,7 +121,7 @@ grep -qF "CHANGELOG.md's newest entry is of $version, but project(VERSION) in CM
   "$work/no-entry.err" || fail "release.sh did not name CHANGELOG.md and $next: $(cat "$work/no-entry.err")"
 [ "$(ls -A "$work/no-entry-out")" = out ] && [ -z "$(ls -A "$work/no-entry-out/out")" ] ||
   fail "release.sh wrote beside or into its folder before refusing: $(ls -AR "$work/no-entry-out")"
-echo "ok: a version that CHANGELOG.md has no entry for is refused, naming both"
+passed "a version that CHANGELOG.md has no entry for is refused, naming both"
 
 # Two keys of one user id in a GNUPGHOME whose gpg.conf asks for SHA-1; README publishes the
 # first, in groups of four.
@@ -161,7 +157,7 @@ cp "$tree/README.md" "$work/README.md"
 sed -i 's/^\( *Release key:\).*/\1 see the web site/' "$tree/README.md"
 refused_key "$published" "README.md's \"Release key:\" line is 'seethewebsite'"
 cp "$work/README.md" "$tree/README.md"
-echo "ok: a user id, a key README does not publish, a key or secret key not in GNUPGHOME, and" \
+passed "a user id, a key README does not publish, a key or secret key not in GNUPGHOME, and" \
   "a README that names no key and does not say none is published, are refused before" \
   "anything is made"
 
@@ -201,24 +197,41 @@ listed=$(gpg --batch --quiet --show-keys --with-colons \
   fail "the keyring package does not hold the release key and the one beside it: $listed"
 [ -f "$release/apt/pool/main/t/tribonacci-archive-keyring/tribonacci-archive-keyring_${version}_all.deb" ] ||
   fail "the repository does not hold the keyring package"
-echo "ok: README's key signs over SHA-512 despite gpg.conf; each key file holds it alone, the" \
+passed "README's key signs over SHA-512 despite gpg.conf; each key file holds it alone, the" \
   "keyring package it and the key named beside it; the repository is dists/stable, main, dated now and valid after it, with the keyring package"
+
+# Fails unless nothing is left where the release of a run that did not finish was to go:
+# no folder $1, nothing beside it or in the TMPDIR $2 the run had, no work folder in the tree.
+nothing_left() {
+  [ ! -e "$1" ] || fail "$3: it left $1"
+  [ -z "$(ls -A "$(dirname "$1")")" ] || fail "$3: it left beside its folder $(ls -A "$(dirname "$1")")"
+  [ -z "$(ls -A "$2")" ] || fail "$3: it left in its TMPDIR $(ls -A "$2")"
+  [ -z "$(find "$tree" -maxdepth 1 -name 'build-dist*')" ] || fail "$3: it left a work folder in the tree"
+}
+
+refuses "$tree" "$release" "is not a new or empty folder"
+passed "an earlier release's folder is refused and left alone"
 
 copy_tree "$work/broken"
 echo 'this is no C++' >>"$work/broken/src/main.cpp"
-if "$work/broken/scripts/release.sh" "$release" >"$work/broken.log" 2>&1; then
+mkdir -p "$work/broken-out" "$work/broken-tmp"
+if TMPDIR=$work/broken-tmp "$work/broken/scripts/release.sh" "$work/broken-out/dist" \
+  >"$work/broken.log" 2>&1; then
   fail "a release with a broken build passes"
 fi
-[ "$(state "$release")" = "$before" ] || fail "a failed re-run changed the release or beside it"
-echo "ok: a failed re-run leaves the release's files and sums as they were"
+grep -q "release.sh: logs in $work/broken-tmp/" "$work/broken.log" ||
+  fail "a failed release does not say where its logs are: $(tail -n 3 "$work/broken.log")"
+rm -rf "$work/broken-tmp"/*  # its logs
+nothing_left "$work/broken-out/dist" "$work/broken-tmp" "a failed release"
+passed "a failed release leaves its logs alone, and no folder"
 
-# INT to release.sh alone, which stands for the process group's first script here (this
-# test is), so it passes nothing on; all it started must end with it.
-TRIBONACCI_GROUP="$(ps -o pgid= $$ | tr -d ' ') $$" env --default-signal=INT \
-  "$tree/scripts/release.sh" "$release" >"$work/interrupted.log" 2>&1 &
+# INT to release.sh alone, in this test's process group; all it started must end with it.
+mkdir -p "$work/interrupted-out" "$work/interrupted-tmp"
+TMPDIR=$work/interrupted-tmp env --default-signal=INT "$tree/scripts/release.sh" \
+  "$work/interrupted-out/dist" >"$work/interrupted.log" 2>&1 &
 pid=$!
 for _ in $(seq 600); do
-  [ -z "$(find "$tree" -maxdepth 2 -path '*/build-dist.*/release-linux32.log')" ] || break
+  [ -z "$(find "$work/interrupted-tmp" -maxdepth 2 -name 'release-linux32.log')" ] || break
   sleep 0.1
 done
 kill -INT "$pid"
@@ -228,10 +241,12 @@ for _ in $(seq 300); do
   pgrep -f -- "$tree/" >/dev/null || break
   sleep 0.1
 done
-! pgrep -af -- "$tree/" || fail "processes of the interrupted re-run are still running"
-[ "$status" -eq 130 ] || fail "an interrupted re-run exits $status, not 130"
-[ "$(state "$release")" = "$before" ] || fail "an interrupted re-run changed the release or beside it"
-echo "ok: an interrupted re-run exits 130 and leaves the release's files and sums as they were"
+! pgrep -af -- "$tree/" || fail "processes of the interrupted release are still running"
+[ "$status" -eq 130 ] || fail "an interrupted release exits $status, not 130"
+find "$work/interrupted-tmp" -name '*.log' -delete
+find "$work/interrupted-tmp" -mindepth 1 -depth -type d -empty -delete
+nothing_left "$work/interrupted-out/dist" "$work/interrupted-tmp" "an interrupted release"
+passed "an interrupted release exits 130, leaves only its logs, and nothing running"
 
 if [ "$failures" -gt 0 ]; then
   echo "release_test: $failures failures" >&2
