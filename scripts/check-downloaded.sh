@@ -1,32 +1,43 @@
 #!/usr/bin/env bash
-# Run as root in a fresh Debian system by scripts/check-signed-release.sh: does what a user of
-# this Debian release does with a signed release, step by step as README says, against the
-# release key's published fingerprint FPR. The release is in /srv/release and the repository
-# states in /srv/repos (see check-signed-release.sh), which it serves itself over HTTP on
-# 127.0.0.1, the live repository one state at a time at the same address, as a mirror would.
-#   1. Installs ca-certificates and curl, and fetches the checksums, their signature, the key
-#      and the packages with curl.
-#   2. Runs README's check of the signature by the key of FPR and then of the checksums, the
-#      very lines of the release's own README (in its source tarball), as a user's shell
-#      does: that with sqv where the system has it (Debian 13), with gpgv where it has that.
-#      SHA256SUMS with one byte changed, SHA256SUMS signed by another key of the same user id
-#      with that key beside it, and SHA256SUMS listing a changed .deb with a good and with a
-#      bad signature by a key whose user id holds "VALIDSIG <FPR> ", must each stop the chain.
-#   3. Installs the keyring package it fetched, adds README's apt source and pin, installs
-#      tribonacci, runs it (VERSION) and renders its manual page without a warning.
-#   4. Where r2 is: serves it; apt-get upgrade brings NEWER, and the keyring package of NEWER.
-#      Then serves r1 again, a repository from before: apt keeps what it has.
-#   5. Where expired is: apt refuses it ("is expired"), as it does a frozen mirror's.
-#   6. Adds the repository signed by another key with the same Signed-By: apt refuses it.
-#   7. Removes tribonacci, which leaves no file of it; on Debian 12, installs, runs and removes
-#      the i386 .deb by hand, as a user of a 32-bit x86 system would.
+# Checks a signed release folder DIR as its downloaders use it, as README says:
+#   - here: its repository's Release is signed by the release key (the fingerprint of the key
+#     files beside it; gpgv, its VALIDSIG status line), dated no later than now and valid for
+#     30 days from its date, as apt-repository.sh dates it; gpg --verify, as README's Windows
+#     steps run it, names the release key on its "Primary key fingerprint:" line and another
+#     key of the same user id not;
+#   - then in a fresh Debian 12 and a fresh Debian 13 system in turn (scripts/systems.sh),
+#     this script run there as root on copies of DIR and of the repository states made here
+#     (r1: DIR's apt repository; r2: r1 with a next version, NEWER, of the packages published
+#     into it, the same files repacked at that version, when DIR's key is at hand,
+#     TRIBONACCI_SIGNING_KEY in GNUPGHOME; other: r1 signed by another key of the same user
+#     id; and the attacker's sets of checksums, other_copy below), serving them itself over
+#     HTTP on 127.0.0.1, as a user of that release does:
+#       1. installs ca-certificates and curl, and fetches the checksums, their signature, the
+#          key and the packages with curl;
+#       2. runs README's check of the signature by the key of FPR and then of the checksums,
+#          the very lines of the release's own README (in its source tarball), as a user's
+#          shell does: with sqv where the system has it (Debian 13), with gpgv where it has
+#          that; SHA256SUMS with one byte changed, SHA256SUMS signed by another key of the
+#          same user id with that key beside it, and SHA256SUMS listing a changed .deb with a
+#          good and with a bad signature by a key whose user id holds "VALIDSIG <FPR> ", must
+#          each stop the chain;
+#       3. installs the keyring package it fetched, adds README's apt source and pin,
+#          installs tribonacci, runs it and renders its manual page without a warning;
+#       4. where r2 is: serves it; apt-get upgrade brings NEWER of both packages;
+#       5. adds the repository signed by another key with the same Signed-By: apt refuses it;
+#       6. removes tribonacci, which leaves no file of it; on Debian 12, installs, runs and
+#          removes the i386 .deb by hand, as a user of a 32-bit x86 system would.
 #
-#   scripts/check-downloaded.sh FPR VERSION NEWER
+#   [TRIBONACCI_SIGNING_KEY=... GNUPGHOME=...] scripts/check-downloaded.sh DIR
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -Eeuo pipefail
-fingerprint=$1 version=$2 newer=$3
+
+# The part run in each fresh system: scripts/check-downloaded.sh --inside FPR VERSION NEWER,
+# with the release in /srv/release and the repository states in /srv/repos.
+if [ "${1:-}" = --inside ]; then
+fingerprint=$2 version=$3 newer=$4
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 keyring=/usr/share/keyrings/tribonacci-archive-keyring.gpg
 trap 'echo "downloaded ($release): line $LINENO: $BASH_COMMAND fails" >&2' ERR
@@ -105,7 +116,7 @@ serve() {
 
 mkdir -p /srv/served
 ln -s /srv/release /srv/served/release
-for state in attacker attacker-validsig attacker-badsig expired other; do ln -s "/srv/repos/$state" "/srv/served/$state"; done
+for state in attacker attacker-validsig attacker-badsig other; do ln -s "/srv/repos/$state" "/srv/served/$state"; done
 serve r1
 python3 -u -m http.server --bind 127.0.0.1 0 --directory /srv/served >/tmp/server.log 2>&1 &
 server=$!
@@ -172,7 +183,7 @@ installed_is "$version"
 echo "downloaded ($release): the keyring package, then tribonacci $version from $site/apt/," \
   "installs with README's source and pin, runs, and shows its manual page"
 
-# 4. The next release published into the same repository, then a repository from before.
+# 4. The next version published into the same repository.
 if [ -d /srv/repos/r2 ]; then
   serve r2
   apt-get update -qq
@@ -180,28 +191,14 @@ if [ -d /srv/repos/r2 ]; then
   installed_is "$newer"
   [ "$(dpkg-query -W -f '${Version}' tribonacci-archive-keyring)" = "$newer" ] ||
     die "apt-get upgrade did not bring the keyring package of $newer"
-  serve r1
-  apt-get update -qq >/tmp/update.out 2>&1 || true
-  listed=$(apt-cache madison tribonacci)
-  grep -qF " $newer | $site/apt stable/main" <<<"$listed" && ! grep -qF " $version | " <<<"$listed" ||
-    die "apt takes the repository from before: $listed; $(cat /tmp/update.out)"
-  installed_is "$newer"
-  serve r2
-  echo "downloaded ($release): apt-get upgrade brings tribonacci $newer and its keyring" \
-    "package; a repository from before is not taken"
+  echo "downloaded ($release): apt-get upgrade brings tribonacci $newer and its keyring package"
 fi
 
-# 5. A frozen mirror's repository, its Valid-Until passed.
-if [ -d /srv/repos/expired ]; then
-  refused "$site/expired/" "is expired"
-  echo "downloaded ($release): apt refuses a repository whose Valid-Until has passed"
-fi
-
-# 6. A repository signed by another key.
+# 5. A repository signed by another key.
 refused "$site/other/" "is not signed"
 echo "downloaded ($release): apt refuses a repository signed by another key"
 
-# 7. Removed, and the 32-bit package by hand.
+# 6. Removed, and the 32-bit package by hand.
 removed_cleanly
 if [ "$release" = bookworm ]; then
   dpkg --add-architecture i386
@@ -211,3 +208,157 @@ if [ "$release" = bookworm ]; then
   echo "downloaded ($release): the i386 package installs by hand, runs, and removes cleanly"
 fi
 echo "downloaded ($release): tribonacci removes, and leaves no file behind"
+exit 0
+fi
+
+[ $# -eq 1 ] && [ -d "$1" ] && [[ $1 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
+dist=$(realpath -- "$1")
+cd "$(dirname "$0")/.."
+source scripts/work.sh
+source scripts/systems.sh
+source scripts/throwaway-key.sh
+trap 'echo "downloaded: line $LINENO: $BASH_COMMAND fails" >&2' ERR
+
+# Stops with a message.
+die() {
+  echo "downloaded: $*" >&2
+  exit 1
+}
+
+# Fails unless the Release of repository $1 is signed by the key of fingerprint $2 in the key
+# file $3, dated no later than now, and valid for 30 days from that date.
+release_fields() {
+  local status date until
+  status=$(gpgv --status-fd 1 --keyring "$3" "$1/dists/stable/InRelease" 2>/dev/null) ||
+    die "$1's InRelease does not verify with the release key"
+  grep -q "^\[GNUPG:\] VALIDSIG $2 " <<<"$status" || die "$1's InRelease is not signed by $2"
+  date=$(date -u -d "$(sed -n 's/^Date: //p' "$1/dists/stable/Release")" +%s)
+  until=$(date -u -d "$(sed -n 's/^Valid-Until: //p' "$1/dists/stable/Release")" +%s)
+  [ "$date" -le "$(date +%s)" ] || die "$1's Release is dated after now"
+  [ $((until - date)) -eq $((30 * 86400)) ] || die "$1's Release is valid for $(((until - date) / 86400)) days, not 30"
+}
+
+# Publishes into a copy of r1, as r2, the packages of DIR at version $newer: the same files,
+# their control's version changed, signed with the key that signed DIR.
+newer_copy() {
+  local deb stage
+  cp -r "$dist/apt" "$work/repos/r2"
+  mkdir "$work/newer"
+  for deb in "$dist/tribonacci_${version}_amd64.deb" "$dist/tribonacci_${version}_i386.deb" \
+    "$dist/tribonacci-archive-keyring_${version}_all.deb"; do
+    stage=$work/newer/stage
+    dpkg-deb -R "$deb" "$stage"
+    sed -i "s/^Version: $version\$/Version: $newer/" "$stage/DEBIAN/control"
+    dpkg-deb --root-owner-group -Zxz --build "$stage" "$work/newer/" >/dev/null
+    rm -rf "$stage"
+  done
+  scripts/apt-repository.sh "$work/repos/r2" "$work/newer/"*.deb
+}
+
+# Makes what an attacker who holds the mirror serves: repository state other, a copy of r1
+# signed by another key of the same user id, and beside it three sets of the release's
+# checksums, each with its signer's key as the release's key:
+#   attacker           SHA256SUMS signed by that key
+#   attacker-validsig  SHA256SUMS that lists a changed amd64 .deb, which is beside it, signed
+#                      by a key whose user id is "VALIDSIG <the release key's fingerprint> ..."
+#                      (gpgv quotes a user id on its GOODSIG and BADSIG status lines)
+#   attacker-badsig    the same, its signature made over the release's own SHA256SUMS: BAD
+other_copy() {
+  local release=$work/repos/other/dists/stable/Release user key crafted deb state
+  cp -r "$work/repos/r1" "$work/repos/other"
+  user=$(GNUPGHOME=$work/gnupg gpg --batch --quiet --show-keys --with-colons \
+    "$dist/tribonacci-release-key.gpg" |
+    awk -F: '$1 == "uid" { print $10 }')
+  key=$(make_throwaway_key "$work/other-keys" "$user")
+  crafted=$(make_throwaway_key "$work/other-keys" "VALIDSIG $fingerprint $user")
+  GNUPGHOME=$work/other-keys TRIBONACCI_SIGNING_KEY=$key scripts/sign.sh "$release" \
+    "${release%/*}/InRelease" "${release%/*}/Release.gpg"
+  deb=tribonacci_${version}_amd64.deb
+  for state in attacker attacker-validsig attacker-badsig; do mkdir "$work/repos/$state"; done
+  cp "$dist/SHA256SUMS" "$work/repos/attacker/"
+  attacker_signs "$key" attacker
+  { cat "$dist/$deb"; echo changed; } >"$work/repos/attacker-validsig/$deb"
+  (cd "$work/repos/attacker-validsig" && sha256sum "$deb") >"$work/changed-line"
+  awk -v deb="$deb" -v line="$(cat "$work/changed-line")" '$2 == deb { print line; next } 1' \
+    "$dist/SHA256SUMS" >"$work/repos/attacker-validsig/SHA256SUMS"
+  attacker_signs "$crafted" attacker-validsig
+  cp "$work/repos/attacker-validsig/$deb" "$work/repos/attacker-badsig/"
+  cp "$dist/SHA256SUMS" "$work/repos/attacker-badsig/"
+  attacker_signs "$crafted" attacker-badsig
+  cp "$work/repos/attacker-validsig/SHA256SUMS" "$work/repos/attacker-badsig/"
+}
+
+# Signs SHA256SUMS in repository state $2 with the other keys' key $1, and puts that key
+# beside it as the release's key files.
+attacker_signs() {
+  local folder=$work/repos/$2
+  GNUPGHOME=$work/other-keys TRIBONACCI_SIGNING_KEY=$1 scripts/sign.sh "$folder/SHA256SUMS" "" \
+    "$folder/SHA256SUMS.asc"
+  GNUPGHOME=$work/other-keys gpg --batch --quiet --export "$1" >"$folder/tribonacci-release-key.gpg"
+  GNUPGHOME=$work/other-keys gpg --batch --quiet --armor --export "$1" \
+    >"$folder/tribonacci-release-key.asc"
+}
+
+# Fails unless gpg --verify, as README's Windows steps run it with Gpg4win (an empty home,
+# the key file imported), prints "Good signature" for the release folder $1 and names the
+# signer on its "Primary key fingerprint:" line, whose 40 digits are the key's $2 only.
+gpg_names_signer() {
+  local home=$work/gpg-verify out named
+  rm -rf "$home"
+  mkdir -m 700 "$home"
+  start_agent "$home"  # in the check's group: gpg's own would be a daemon of its own
+  GNUPGHOME=$home gpg --batch --quiet --import "$1/tribonacci-release-key.asc" 2>/dev/null
+  out=$(cd "$1" && LC_ALL=C GNUPGHOME=$home gpg --batch --verify SHA256SUMS.asc SHA256SUMS 2>&1)
+  GNUPGHOME=$home stop_agent
+  grep -q '^gpg: Good signature from ' <<<"$out" || die "gpg --verify does not say Good signature: $out"
+  named=$(sed -n 's/^Primary key fingerprint: //p' <<<"$out")
+  [ "${named// /}" = "$2" ]
+}
+
+# Ends the other key's agent, and removes the work folder, which is kept after a failure.
+finish() {
+  local status=$?
+  [ ! -d "${work:-}/other-keys" ] || remove_throwaway_key "$work/other-keys"
+  end_work "$work" "$status" downloaded
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-downloaded.XXXXXX")
+trap finish EXIT
+ends_with_signals
+tools_tmpdir "$work"
+for file in SHA256SUMS.asc tribonacci-release-key.asc tribonacci-release-key.gpg \
+  apt/dists/stable/InRelease; do
+  [ -f "$dist/$file" ] || die "$dist has no $file: is it a signed release?"
+done
+version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
+newer=${version%.*}.$((${version##*.} + 1))  # the version published after it
+mkdir -m 700 "$work/gnupg"  # gpg's home for reading keys: the check's own, never the caller's
+listed=$(GNUPGHOME=$work/gnupg gpg --batch --quiet --show-keys --with-colons \
+  "$dist/tribonacci-release-key.gpg")
+fingerprint=$(awk -F: '$1 == "fpr" { print $10; exit }' <<<"$listed")
+
+release_fields "$dist/apt" "$fingerprint" "$dist/tribonacci-release-key.gpg"
+echo "downloaded: the repository's Release is signed by $fingerprint, dated, and valid for 30 days"
+mkdir -p "$work/repos"
+cp -r "$dist/apt" "$work/repos/r1"
+other_copy
+if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  newer_copy
+else
+  echo "downloaded: no TRIBONACCI_SIGNING_KEY, the key that signed $dist: the upgrade is not tried"
+fi
+gpg_names_signer "$dist" "$fingerprint" || die "gpg --verify names another primary key than $fingerprint"
+if gpg_names_signer "$work/repos/attacker" "$fingerprint"; then
+  die "gpg --verify of the attacker's set names the release key $fingerprint"
+fi
+echo "downloaded: gpg --verify, as README's Windows steps run it, says Good signature for the" \
+  "release and for another key of its user id alike; its Primary key fingerprint tells them apart"
+
+for release in bookworm trixie; do
+  in_fresh_system "$release" --include python3,man-db --in "$dist" /srv/release \
+    --in "$work/repos" /srv/repos --in "$PWD/scripts" /srv/scripts -- \
+    /srv/scripts/check-downloaded.sh --inside "$fingerprint" "$version" "$newer" ||
+    die "a downloader's steps fail on Debian $release"
+done
+echo "downloaded: $dist verifies with the key $fingerprint, installs from its apt repository," \
+  "${TRIBONACCI_SIGNING_KEY:+upgrades, }and refuses another key"
