@@ -5,8 +5,9 @@
 #   1. a copy of the source in a work folder of its own: the last commit's tracked files
 #   2. the version, project(VERSION) of CMakeLists.txt, and the time every artifact carries,
 #      the last commit's (a SOURCE_DATE_EPOCH of the caller's comes first); the facts that the
-#      targets' table and debian/ repeat checked against upstream's (tests/facts/), so that
-#      debian/changelog's upstream version is the release's
+#      targets' table, README, the manual page and debian/ repeat checked against upstream's
+#      (tests/facts/), so that debian/changelog's upstream version is the release's and the
+#      manual page lists the messages that the program prints
 #   3. for each target of packaging/targets.tsv, its release preset configured afresh and
 #      built once, and from that one build what the target ships:
 #        tribonacci_<version>_<arch>.deb          dpkg-deb, from the program as installed
@@ -107,23 +108,27 @@ build() {
 }
 
 # Prints fact $1 of CMakeLists.txt in tree $2: project(VERSION), or the value that
-# set(TRIBONACCI_MAINTAINER ...) gives; stops when there is none.
+# set(TRIBONACCI_MAINTAINER ...), set(TRIBONACCI_WINDOWS_MINIMUM ...) or
+# set(TRIBONACCI_WINDOWS_VERSION ...) gives; stops when there is none.
 cmake_fact() {
   local value
   case "$1" in
     version) value=$(sed -n 's/^project(tribonacci VERSION \([^ )]*\).*/\1/p' "$2/CMakeLists.txt") ;;
     maintainer) value=$(sed -n 's/^set(TRIBONACCI_MAINTAINER "\(.*\)"$/\1/p' "$2/CMakeLists.txt") ;;
+    windows_minimum | windows_version)
+      value=$(sed -n "s/^ *set(TRIBONACCI_${1^^} \([^ )]*\))\$/\1/p" "$2/CMakeLists.txt") ;;
   esac
   [ -n "$value" ] || die "$2/CMakeLists.txt gives no $1"
   echo "$value"
 }
 
 # Fails unless the facts that source tree $1 writes twice agree: CHANGELOG.md's newest entry
-# with project(VERSION), the targets' table with the presets, toolchain files and docs, and,
-# given a debian/ folder $2, its changelog and copyright file with upstream's version, licence
-# and contact.
+# with project(VERSION), README's oldest Windows with the build's, the targets' table with the
+# presets, toolchain files and docs, the manual page with the program's messages and the
+# packages' descriptions, and, given a debian/ folder $2, its changelog and copyright file with
+# upstream's version, licence and contact, and its test and description with the manual page.
 check_facts() {
-  local newest version
+  local newest version windows stated
   version=$(cmake_fact version "$1")
   newest=$(sed -n 's/^## \([^ ]*\).*/\1/p; T; q' "$1/CHANGELOG.md" 2>/dev/null || true)
   if [ "$newest" != "$version" ]; then
@@ -132,7 +137,15 @@ check_facts() {
       "and what the release holds" >&2
     return 1
   fi
+  windows="Windows $(cmake_fact windows_minimum "$1") ($(cmake_fact windows_version "$1")) or later"
+  stated=$(grep -oE 'Windows [A-Za-z0-9 ]+ \([0-9]+\.[0-9]+\) or later' "$1/README.md" | sort -u || true)
+  if [ "$stated" != "$windows" ]; then
+    echo "release.sh: README.md says '${stated//$'\n'/"', '"}' of the oldest Windows, but" \
+      "CMakeLists.txt's TRIBONACCI_WINDOWS_MINIMUM and _VERSION say '$windows'" >&2
+    return 1
+  fi
   cmake -DSOURCE_DIR="$1" -P "$1/tests/facts/check_targets.cmake"
+  cmake -DSOURCE_DIR="$1" ${2:+"-DDEBIAN_DIR=$2"} -P "$1/tests/facts/check_manual.cmake"
   [ -z "${2:-}" ] || cmake -DSOURCE_DIR="$1" -DDEBIAN_DIR="$2" -DVERSION="$(cmake_fact version "$1")" \
     -DMAINTAINER="$(cmake_fact maintainer "$1")" -P "$1/tests/facts/check_debian.cmake"
 }
