@@ -2,17 +2,13 @@
 # lines and with its @-names filled in, then the manual page rendered as plain text; ASCII
 # with CRLF line ends, so that both "type" and Notepad show it as written.
 #
-#   cmake -DTEMPLATE=... -DMANUAL=tribonacci.1 -DMANDOC=mandoc -DREADME=README.md
-#         -DSEQUENCE=doc/sequence.txt -DVERSION=1.2.3 -DWINDOWS_MINIMUM=Vista -DOUTPUT=README.txt -P windows_guide.cmake
+#   cmake -DTEMPLATE=... -DMANUAL=tribonacci.1 -DMANDOC=mandoc -DVERSION=1.2.3
+#         -DWINDOWS_MINIMUM=Vista -DWINDOWS_VERSION=6.0 -DOUTPUT=README.txt -P windows_guide.cmake
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
-include("${CMAKE_CURRENT_LIST_DIR}/readme_messages.cmake")
-include("${CMAKE_CURRENT_LIST_DIR}/sequence.cmake")
 
-readme_message("${README}" NO_INTEGER "expected an integer")
-tribonacci_sequence("${SEQUENCE}" TERM)
 file(READ "${TEMPLATE}" guide)
 string(REGEX REPLACE "^(#[^\n]*\n)+" "" guide "${guide}")
 string(CONFIGURE "${guide}" guide @ONLY)

@@ -1,18 +1,11 @@
 # Release builds for Linux: what scripts/release.sh packs into the release's .deb of this
 # machine beside the program and its manual page, and the copyright file and Built-Using of
 # packaging/notices.cmake: the control file's fields that the build knows (packaging/control.in,
-# its long description from doc/sequence.txt), and the lintian override for the program as it
+# with the version and maintainer filled in), and the lintian override for the program as it
 # is linked.
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
-include(${PROJECT_SOURCE_DIR}/cmake/sequence.cmake)
-tribonacci_sequence(${PROJECT_SOURCE_DIR}/doc/sequence.txt term)
-set(description "tribonacci reads an index n from standard input and writes\n${term}"
-                "Any 32-bit index is answered at once. Bad input and failed reads or\n"
-                "writes are reported in one line on standard error.")
-string(JOIN "" description ${description})
-string(REPLACE "\n" "\n " TRIBONACCI_DESCRIPTION " ${description}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/control.in ${PROJECT_BINARY_DIR}/control @ONLY)
 
 if(TRIBONACCI_LINK STREQUAL "static-pie")

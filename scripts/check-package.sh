@@ -302,9 +302,9 @@ check_guide() {
   grep -qxF '    echo 42 | tribonacci.exe' <<<"$(sed -n '1,/^No prompt$/p' <<<"$text")" ||
     die "$1 does not start with running the program from a console"
   oldest=$(grep -m 1 -oE 'Windows [A-Za-z0-9 ]+ \([0-9]+\.[0-9]+\) or later' "$source/README.md")
-  oldest=${oldest% (*}
-  grep -qF "$oldest or later" <<<"$(tr '\n' ' ' <<<"$text" | tr -s ' ')" ||
-    die "$1 does not say '$oldest or later', as README does"
+  [ -n "$oldest" ] || die "$source/README.md names no oldest Windows"
+  grep -qF "$oldest" <<<"$(tr '\n' ' ' <<<"$text" | tr -s ' ')" ||
+    die "$1 does not say '$oldest', as README does"
   grep -qF 'print a term of the tribonacci sequence modulo 100000007' <<<"$text" ||
     die "$1 does not hold the manual page"
   if grep -qF 'cmake -S . -B build' <<<"$text"; then die "$1 is the developer README"; fi

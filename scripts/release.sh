@@ -66,18 +66,20 @@ build() {
     die "the $1 build fails: see $work/$1.log"
 }
 
-# Prints field $2 (version, maintainer, deb, tarball, zip) of the facts that build folder $1
-# wrote, one value a line.
+# Prints field $2 (version, maintainer, windows_minimum, windows_version, deb, tarball, zip) of
+# the facts that build folder $1 wrote, one value a line.
 fact() {
   awk -F '\t' -v field="$2" '$1 == field { print $2 }' "$1/release.tsv"
 }
 
 # Fails unless the facts that source tree $1 writes twice agree with those of build folder $2:
-# CHANGELOG.md's newest entry with the version, the targets' table with the presets, toolchain
-# files and docs, and, given a debian/ folder $3, its changelog and copyright file with the
-# version, licence and contact.
+# CHANGELOG.md's newest entry with the version, README's oldest Windows with the build's, the
+# targets' table with the presets, toolchain files and docs, the manual page with the
+# program's messages and the packages' descriptions, and, given a debian/ folder $3, its
+# changelog and copyright file with the version, licence and contact, and its test and
+# description with the manual page.
 check_facts() {
-  local newest version
+  local newest version windows stated
   version=$(fact "$2" version)
   newest=$(sed -n 's/^## \([^ ]*\).*/\1/p; T; q' "$1/CHANGELOG.md" 2>/dev/null || true)
   if [ "$newest" != "$version" ]; then
@@ -86,7 +88,15 @@ check_facts() {
       "and what the release holds" >&2
     return 1
   fi
+  windows="Windows $(fact "$2" windows_minimum) ($(fact "$2" windows_version)) or later"
+  stated=$(grep -oE 'Windows [A-Za-z0-9 ]+ \([0-9]+\.[0-9]+\) or later' "$1/README.md" | sort -u || true)
+  if [ "$stated" != "$windows" ]; then
+    echo "release.sh: README.md says '${stated//$'\n'/"', '"}' of the oldest Windows, but the" \
+      "build, TRIBONACCI_WINDOWS_MINIMUM and _VERSION, says '$windows'" >&2
+    return 1
+  fi
   cmake -DSOURCE_DIR="$1" -P "$1/tests/facts/check_targets.cmake"
+  cmake -DSOURCE_DIR="$1" ${3:+"-DDEBIAN_DIR=$3"} -P "$1/tests/facts/check_manual.cmake"
   [ -z "${3:-}" ] || cmake -DSOURCE_DIR="$1" -DDEBIAN_DIR="$3" -DVERSION="$version" \
     -DMAINTAINER="$(fact "$2" maintainer)" -P "$1/tests/facts/check_debian.cmake"
 }
