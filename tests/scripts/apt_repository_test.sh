@@ -19,17 +19,11 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/scripts/testing.sh
 source scripts/throwaway-key.sh
 work=$(mktemp -d)
 trap '[ ! -d "$work/keys" ] || remove_throwaway_key "$work/keys"
   [ ! -d "$work/revoked" ] || remove_throwaway_key "$work/revoked"; rm -rf "$work"' EXIT
-failures=0
-
-# Records a failed check.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # Makes the package tribonacci of version $1 for architecture $4 (amd64 by default) as $3,
 # holding the text $2.
@@ -96,7 +90,7 @@ until=$(date -u -d "$(sed -n 's/^Valid-Until: //p' <<<"$inrelease")" +%s)
 [ $(($(date +%s) - date)) -lt 86400 ] && [ "$until" -gt "$(date +%s)" ] ||
   fail "InRelease is dated $date and valid until $until, not now and after it"
 verifies "$repo" "the new repository does not verify"
-echo "ok: a new repository is dists/stable, main, over SHA-512, verifiable, dated now, valid after"
+passed "a new repository is dists/stable, main, over SHA-512, verifiable, dated now, valid after"
 
 # The agent the caller had running is left to it; one that the publication started, ended.
 agent_runs || fail "a publication ended the agent that its caller had running"
@@ -105,7 +99,7 @@ sleep 1  # a later publication is dated later, to the second
 publish "$repo" || fail "signing the repository again without an agent running fails"
 ! agent_runs || fail "the agent that a publication started outlives it"
 start_agent "$work/keys"
-echo "ok: a publication ends the gpg agent it started, and leaves the caller's running"
+passed "a publication ends the gpg agent it started, and leaves the caller's running"
 
 cp -a "$work/the site" "$work/copy"
 sleep 1  # a later publication is dated later, to the second
@@ -115,7 +109,7 @@ listed=$(cat "$work/copy/apt/dists/stable/main/binary-amd64/Packages")
 grep -qx 'Version: 1.0.1' <<<"$listed" && ! grep -qx 'Version: 1.0.0' <<<"$listed" ||
   fail "the copy does not serve 1.0.1 in 1.0.0's place: $listed"
 verifies "$work/copy/apt" "the repository with 1.0.1 does not verify"
-echo "ok: 1.0.1 published into a copy of the 1.0.0 repository is served there"
+passed "1.0.1 published into a copy of the 1.0.0 repository is served there"
 
 repo=$work/copy/apt
 before=$(state "$repo")
@@ -144,7 +138,7 @@ fi
 [ -z "$(find "$work/copy" -mindepth 1 -maxdepth 1 -name '.apt.*')" ] ||
   fail "a failed publication left its work beside the repository"
 verifies "$repo" "after the failed publications the repository does not verify"
-echo "ok: no key, a key not held, another key, a changed package under another name, or an" \
+passed "no key, a key not held, another key, a changed package under another name, or an" \
   "older version than the suite's: refused, the repository as it was"
 
 sleep 1
@@ -152,7 +146,7 @@ publish "$repo" || fail "signing the repository again fails"
 again=$(date -u -d "$(sed -n 's/^Date: //p' "$repo/dists/stable/Release")" +%s)
 [ "$again" -gt "$date" ] || fail "the repository signed again is not dated later"
 verifies "$repo" "the repository signed again does not verify"
-echo "ok: without a package, the repository is signed again, dated later"
+passed "without a package, the repository is signed again, dated later"
 
 keyring_package 1.0.2 "$key" "$another"
 sleep 1
@@ -194,7 +188,7 @@ if GNUPGHOME=$work/keys TRIBONACCI_SIGNING_KEY=$another scripts/apt-repository.s
   fail "a key that the repository's keyring package holds revoked signs it"
 fi
 [ "$(state "$repo")" = "$before" ] || fail "a refused key changed the repository"
-echo "ok: once the repository's keyring package holds the next key, the next key signs it; a" \
+passed "once the repository's keyring package holds the next key, the next key signs it; a" \
   "key it does not hold, or holds revoked, does not"
 
 mkdir "$work/foreign"
@@ -203,7 +197,7 @@ if publish "$work/foreign" "$work/tribonacci_1.0.0_amd64.deb" 2>/dev/null; then
   fail "a folder with someone's notes is published into"
 fi
 [ "$(ls -A "$work/foreign")" = notes.txt ] || fail "the refused folder changed"
-echo "ok: a folder that holds anything else is refused and left alone"
+passed "a folder that holds anything else is refused and left alone"
 
 if [ "$failures" -gt 0 ]; then
   echo "apt_repository_test: $failures failures" >&2

@@ -13,18 +13,12 @@ set -euo pipefail
 [ $# -eq 1 ] && [ -d "$1" ] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/../.."
+source tests/scripts/testing.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp"
-failures=0
 version=$(ls "$dist" | sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p')
 zip=tribonacci-$version-win32.zip
-
-# Records a failed check.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # Fails unless check-package.sh refuses the copy of DIR that the commands in $1 make (run in
 # the copy, its SHA256SUMS a copy of DIR's), saying $2.

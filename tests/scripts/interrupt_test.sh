@@ -13,18 +13,12 @@ set -euo pipefail
 [ $# -eq 1 ] && [ -d "$1" ] || { echo "usage: $0 DIR" >&2; exit 2; }
 dist=$(realpath -- "$1")
 cd "$(dirname "$0")/../.."
+source tests/scripts/testing.sh
 source scripts/work.sh
 work=$(mktemp -d)
 chmod 711 "$work"
 group=
 trap '[ -z "$group" ] || kill -KILL -- -"$group" 2>/dev/null || true; remove_tree "$work"' EXIT
-failures=0
-
-# Records a failed check.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # Runs the command after $1 to $3 in a process group of its own and a TMPDIR of the case's,
 # sends signal $2 to the group (Ctrl-C's way) or, when $3 is leader, to the command alone,

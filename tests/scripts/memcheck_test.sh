@@ -10,15 +10,9 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/scripts/testing.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-# Records a failed check.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # Builds the program $1 from the C statements $2, run once the input's line is in `line`
 # and `bad` says whether the program must fail on it.

@@ -23,6 +23,7 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/scripts/testing.sh
 source scripts/throwaway-key.sh
 work=$(mktemp -d)
 # Ends the agents of the test's gpg homes and removes its folder; for the exit trap.
@@ -34,22 +35,11 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-# gpg's home for what the test reads with gpg itself: one of its own, never the caller's.
+# gpg's home for what the test reads with gpg itself: one of its own, never the caller's;
+# and a TMPDIR of its own for the releases it makes, which keep their logs after a failure.
 mkdir -m 700 "$work/gnupg"
-export GNUPGHOME=$work/gnupg
-failures=0
-
-# Records a failed check.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Says "ok: " and the arguments, unless a check has failed since it last spoke.
-passed() {
-  [ "$failures" -gt "${said:-0}" ] || echo "ok: $*"
-  said=$failures
-}
+mkdir "$work/tmp"
+export GNUPGHOME=$work/gnupg TMPDIR=$work/tmp
 
 # Prints the files of folder $1 and their sums, and what else its parent holds.
 state() {
@@ -60,15 +50,15 @@ state() {
 # Fails unless release.sh of tree $1 refuses folder $2, saying $3, and leaves its files as they
 # were and nothing in its TMPDIR.
 refuses() {
-  local before
+  local before tmp
   before=$(state "$2")
-  mkdir -p "$work/tmp"
-  if TMPDIR=$work/tmp "$1/scripts/release.sh" --allow-dirty "$2" >/dev/null 2>"$work/refused.err"; then
+  tmp=$(mktemp -d "$work/tmp/refused.XXXXXX")
+  if TMPDIR=$tmp "$1/scripts/release.sh" --allow-dirty "$2" >/dev/null 2>"$work/refused.err"; then
     fail "release.sh wrote into $2"
   fi
   grep -qF "$3" "$work/refused.err" || fail "release.sh did not say '$3': $(cat "$work/refused.err")"
   [ "$(state "$2")" = "$before" ] || fail "release.sh changed $2 or what is beside it"
-  [ -z "$(ls -A "$work/tmp")" ] || fail "release.sh left $(ls -A "$work/tmp") in its TMPDIR"
+  [ -z "$(ls -A "$tmp")" ] || fail "release.sh left $(ls -A "$tmp") in its TMPDIR"
 }
 
 # A copy of the tree, not a checkout, in folder $1.

@@ -13,15 +13,9 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/scripts/testing.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-# Records a failed check.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 mkdir -p "$work/bin" "$work/home/.cache/sbuild"
 cat >"$work/bin/mmdebstrap" <<'STUB'

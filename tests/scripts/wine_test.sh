@@ -15,6 +15,7 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/scripts/testing.sh
 work=$(mktemp -d)
 held=  # the process group of the script that holds the session the KILL is for
 
@@ -61,13 +62,6 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-failures=0
-
-# Records a failed check.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # The stand-in: start_wine wants the folder's tribonacci.exe to answer 13 for 5, and this one,
 # waiting for its input, runs as long as that is open.

@@ -15,16 +15,10 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/scripts/testing.sh
 work=$(mktemp -d)
 leg=
 trap '[ -z "$leg" ] || kill -KILL -- -"$leg" 2>/dev/null || true; rm -rf "$work"' EXIT
-failures=0
-
-# Records a failed check.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 cat >"$work/leg.sh" <<SCRIPT
 set -euo pipefail
