@@ -132,7 +132,8 @@ finish() {
 
 [ $# -ge 1 ] && [[ $1 != -* ]] ||
   { echo "usage: TRIBONACCI_SIGNING_KEY=FPR $0 REPO [DEB...]" >&2; exit 2; }
-repo=$(realpath -m -s -- "$1")
+repo=  # set by absolute
+absolute repo "$1" -m -s
 shift
 key=${TRIBONACCI_SIGNING_KEY:-}
 [[ ${key// /} =~ ^[0-9A-Fa-f]{40}$ ]] ||

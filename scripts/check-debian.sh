@@ -42,7 +42,9 @@ if [ $# -ne 1 ] || [ ! -d "$1" ] || [[ $release != @(bookworm|trixie) ]] ||
   echo "usage: $0 [--release bookworm|trixie] [--part policy|edits|cross|source|lintian] DIR" >&2
   exit 2
 fi
-dir=$(realpath -- "$1")
+source "$(dirname "$0")/work.sh"
+dir=  # set by absolute
+absolute dir "$1"
 mapfile -t dscs < <(find "$dir" -maxdepth 1 -name 'tribonacci_*.dsc')
 [ ${#dscs[@]} -eq 1 ] || { echo "$0: $dir holds no one tribonacci_*.dsc" >&2; exit 2; }
 dsc=${dscs[0]}

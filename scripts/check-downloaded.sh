@@ -212,7 +212,9 @@ exit 0
 fi
 
 [ $# -eq 1 ] && [ -d "$1" ] && [[ $1 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
-dist=$(realpath -- "$1")
+source "$(dirname "$0")/work.sh"
+dist=  # set by absolute
+absolute dist "$1"
 cd "$(dirname "$0")/.."
 source scripts/work.sh
 source scripts/systems.sh

@@ -338,7 +338,7 @@ if [ $# -gt 1 ] || [[ ${1:-} == -* ]]; then
 fi
 umask 022
 dir=$tree/dist
-if [ $# -gt 0 ]; then dir=$(realpath -m -s -- "$1"); fi  # as the caller named it, a symlink too
+if [ $# -gt 0 ]; then absolute dir "$1" -m -s; fi  # as the caller named it, a symlink too
 if [ -L "$dir" ] || { [ -e "$dir" ] && { [ ! -d "$dir" ] || [ -n "$(ls -A "$dir")" ]; }; }; then
   die "${1:-dist} is not a new or empty folder: name one, where the release is put when whole"
 fi

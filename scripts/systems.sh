@@ -88,6 +88,8 @@ system_tarball() {
     if usable_system "$tarball" "$1" && [ -n "$(find "$tarball" -newermt '-1 day')" ]; then
       exit 0
     fi
+    # A part that a maker killed left: none is being made while the lock is held.
+    rm -f "$cache/.$1-amd64."*.tar "$cache/.$1-amd64."*.tar.sha256
     part=$(mktemp --suffix=.tar "$cache/.$1-amd64.XXXXXX") || exit 1
     trap 'rm -f "$part" "$part.sha256"' EXIT
     mapfile -t sources < <(debian_sources "$1")

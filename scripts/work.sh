@@ -10,9 +10,19 @@
 #                              after it has passed a TERM on to what it started
 #   signal_below SIGNAL PID    sends SIGNAL to every process below PID (its children, theirs…)
 #   swap_in NEW DIR            puts folder NEW in DIR's place at once, and removes the earlier
+#   absolute VAR PATH [OPTION...]
+#                              sets VAR to PATH made absolute by realpath with the options,
+#                              a trailing newline of a folder's name kept, as $(...) would not
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
+
+absolute() {
+  local var=$1 path=$2 got
+  shift 2
+  got=$(realpath "$@" -- "$path" && echo x) || return 1
+  printf -v "$var" '%s' "${got%$'\n'x}"
+}
 
 end_work() {
   # An exit trap's bare return would return the status before the trap: each says its own.
