@@ -19,7 +19,7 @@ source scripts/work.sh
 declare -A needs=(
   [script]="gpg gpgv gpg-agent reprepro dpkg-deb python3 valgrind cc mmdebstrap newuidmap
     newgidmap wine i686-w64-mingw32-gcc"
-  [package]="sbuild mmdebstrap autopkgtest lintian faketime cme npm node gpg gpgv sqv reprepro
+  [package]="sbuild mmdebstrap autopkgtest lintian cme npm node gpg gpgv sqv reprepro
     dpkg-deb dpkg-source unzip zip strip-nondeterminism wine qemu-aarch64 qemu-arm newuidmap
     newgidmap ip"
   [other-release]="sbuild mmdebstrap autopkgtest lintian git newuidmap newgidmap ip"
