@@ -115,7 +115,7 @@ leg_lint() {
   scripts/lint-manual.sh build-lint/tribonacci.1
   scripts/release.sh --check
   git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck -x --shell=bash --severity=warning
-  scripts/lint-pipes.py
+  scripts/lint-pipes.sh
 }
 
 leg_sanitize() {

@@ -75,23 +75,27 @@ for package in "${packages[@]}"; do
   [[ $package != *:* ]] || dpkg --add-architecture "${package#*:}"
 done
 apt-get update -qq
-if [ "$mode" = release ]; then
-  install cmake g++ make python3 mandoc zip strip-nondeterminism dpkg-dev gnupg gpgv reprepro
+# The build's and the test suite's packages: debian/control's Build-Depends, by apt-get
+# build-dep (which adds build-essential); the source tarball leaves debian/ out.
+top=$(cd "$(dirname "$0")/.." && pwd)
+if [ -f "$top/debian/control" ]; then
+  apt-get build-dep -y -qq --no-install-recommends "$top" >/dev/null
 else
-  install cmake g++ make git libgtest-dev googletest python3 ca-certificates \
-    clang-format clang-tidy cppcheck reuse mandoc shfmt shellcheck
+  install cmake g++ make libgtest-dev python3
+fi
+if [ "$mode" = release ]; then
+  install mandoc zip strip-nondeterminism dpkg-dev gnupg gpgv reprepro
+else
+  install git googletest ca-certificates clang-format clang-tidy cppcheck reuse mandoc shfmt \
+    shellcheck
 fi
 gcc=$(g++ -dumpversion)
 [ ${#packages[@]} -eq 0 ] || install "${packages[@]//@gcc@/$gcc}"
 [ "$mode" = all ] || exit 0
 
-install libbenchmark-dev time clang libclang-rt-dev valgrind ninja-build lintian unzip locales \
-  reprotest diffoscope-minimal faketime cme libconfig-model-dpkg-perl dpkg-dev \
-  strip-nondeterminism zip gnupg gpgv reprepro sqv file sbuild mmdebstrap autopkgtest uidmap \
-  iproute2
+install libbenchmark-dev time clang libclang-rt-dev valgrind ninja-build lintian unzip cme \
+  libconfig-model-dpkg-perl dpkg-dev strip-nondeterminism zip gnupg gpgv reprepro sqv file \
+  sbuild mmdebstrap autopkgtest uidmap iproute2
 # Node.js and npm for the bills of materials' validator, where the machine lacks them.
 command -v npm >/dev/null || install nodejs npm
-# A locale whose collation differs from C's, for the release's second build.
-sed -i 's/^# *\(en_US.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-locale-gen >/dev/null
 if [ "$(id -u)" = 0 ]; then give_root_a_range; fi
