@@ -230,7 +230,7 @@ other_release() {
 
 # Runs check-debian.sh part $2 on the source release in folder $1, in the other release.
 leg_other-debian() {
-  scripts/check-debian.sh --release "$(other_release)" --part "$2" "$1"/tribonacci_*.dsc
+  scripts/check-debian.sh --release "$(other_release)" --part "$2" "$1"
 }
 
 # Removes the leg's TMPDIR, $leg_tmp, but where the leg failed and left its logs there; for
