@@ -211,12 +211,11 @@ echo "downloaded ($release): tribonacci removes, and leaves no file behind"
 exit 0
 fi
 
-[ $# -eq 1 ] && [ -d "$1" ] && [[ $1 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
+# shellcheck source=scripts/work.sh
 source "$(dirname "$0")/work.sh"
-dist=  # set by absolute
-absolute dist "$1"
+dist=  # set by folder_argument
+folder_argument dist "$@"
 cd "$(dirname "$0")/.."
-source scripts/work.sh
 source scripts/systems.sh
 source scripts/throwaway-key.sh
 trap 'echo "downloaded: line $LINENO: $BASH_COMMAND fails" >&2' ERR

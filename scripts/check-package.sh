@@ -26,12 +26,11 @@
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
-[ $# -eq 1 ] && [ -d "$1" ] && [[ $1 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
+# shellcheck source=scripts/work.sh
 source "$(dirname "$0")/work.sh"
-dist=  # set by absolute
-absolute dist "$1"
+dist=  # set by folder_argument
+folder_argument dist "$@"
 cd "$(dirname "$0")/.."
-source scripts/work.sh
 source scripts/wine.sh
 
 # Stops the leg with a message.

@@ -13,6 +13,8 @@
 #   absolute VAR PATH [OPTION...]
 #                              sets VAR to PATH made absolute by realpath with the options,
 #                              a trailing newline of a folder's name kept, as $(...) would not
+#   folder_argument VAR ARG...  sets VAR to the one folder ARG made absolute, or stops the
+#                              script with "usage: SCRIPT DIR"
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -22,6 +24,11 @@ absolute() {
   shift 2
   got=$(realpath "$@" -- "$path" && echo x) || return 1
   printf -v "$var" '%s' "${got%$'\n'x}"
+}
+
+folder_argument() {
+  [ $# -eq 2 ] && [ -d "$2" ] && [[ $2 != -* ]] || { echo "usage: $0 DIR" >&2; exit 2; }
+  absolute "$1" "$2"
 }
 
 end_work() {
