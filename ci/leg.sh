@@ -11,6 +11,12 @@
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
 set -euo pipefail
+# ctest leaves its log open in each test (descriptor 3), and Debian 13's apt, in mmdebstrap,
+# fails with a descriptor it did not expect: a leg holds 0, 1 and 2 alone (and bash's 255).
+for fd in /proc/$$/fd/*; do
+  fd=${fd##*/}
+  [ "$fd" -le 2 ] || [ "$fd" -eq 255 ] || eval "exec $fd>&-"
+done
 cd "$(dirname "$0")/.."
 source scripts/targets.sh
 source scripts/work.sh

@@ -22,14 +22,12 @@ mkdir "$work/tmp"
 version=$(ls "$dist" | sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p')
 zip=tribonacci-$version-win32.zip
 
-# Fails unless check-package.sh refuses the copy of DIR that the commands in $1 make (run in
-# the copy, its SHA256SUMS a copy of DIR's), saying $2.
+# Fails unless check-package.sh refuses the copy of DIR that the commands in $1 change (run
+# in the copy, a whole one: TMPDIR may be on another file system), saying $2.
 refused() {
   local copy=$work/copy status=0
   rm -rf "$copy"
-  cp -al "$dist" "$copy"
-  rm "$copy/SHA256SUMS"
-  cp "$dist/SHA256SUMS" "$copy/SHA256SUMS"
+  cp -a "$dist" "$copy"
   (cd "$copy" && bash -c "$1")
   if [ -f "$copy/SHA256SUMS.asc" ] && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
     rm "$copy/SHA256SUMS.asc"
