@@ -30,10 +30,7 @@ interrupted() {
   shift 3
   tmp=$(mktemp -d "$work/case.XXXXXX")
   chmod 711 "$tmp"
-  set -m
-  TMPDIR=$tmp env --default-signal=INT "$@" >"$tmp/check.log" 2>&1 &
-  group=$!
-  set +m
+  TMPDIR=$tmp start_in_group "$@" >"$tmp/check.log" 2>&1
   for _ in $(seq 1800); do
     [ -z "$(find "$tmp" -path "*/$tool/usr" -print -quit 2>/dev/null)" ] || break
     kill -0 "$group" 2>/dev/null || break

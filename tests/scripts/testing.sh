@@ -16,3 +16,20 @@ passed() {
   [ "$failures" -gt "${said:-0}" ] || echo "ok: $*"
   said=$failures
 }
+
+# Starts the command in the arguments in the background in a process group of its own, as a
+# terminal starts one (INT at its default), and sets group to its PID. A watchdog in that
+# group KILLs the group should this shell die first, KILLed too, as the group's signals
+# never reach a group of another.
+start_in_group() {
+  set -m
+  # shellcheck disable=SC2016
+  bash -c 'test=$1 leader=$$
+    shift
+    (while kill -0 "$test" && kill -0 "$leader"; do sleep 1; done 2>/dev/null
+      kill -0 "$test" 2>/dev/null || kill -KILL 0) &
+    exec env --default-signal=INT "$@"' watchdog "$$" "$@" &
+  # shellcheck disable=SC2034  # the caller's
+  group=$!
+  set +m
+}

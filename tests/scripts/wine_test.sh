@@ -92,10 +92,8 @@ touch "\$1/started"
 wait
 SCRIPT
 # In a process group of its own, as a terminal starts a command.
-set -m
-TMPDIR=$work/held-tmp bash "$work/hold.sh" "$work/held" >"$work/held.log" 2>&1 &
-held=$!
-set +m
+TMPDIR=$work/held-tmp start_in_group bash "$work/hold.sh" "$work/held" >"$work/held.log" 2>&1
+held=$group
 running=
 for _ in $(seq 1200); do
   kill -0 "$held" 2>/dev/null || break

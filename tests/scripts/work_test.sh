@@ -31,10 +31,8 @@ wait
 SCRIPT
 # In a process group of its own, and with INT as a terminal leaves it: the default, which a
 # job in the background of a script does not have.
-set -m
-env --default-signal=INT bash "$work/leg.sh" &
-leg=$!
-set +m
+start_in_group bash "$work/leg.sh"
+leg=$group
 for _ in $(seq 100); do
   [ ! -e "$work/started" ] || break
   sleep 0.1
