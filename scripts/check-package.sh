@@ -3,12 +3,14 @@
 # against that release's own source tarball (its LICENSE, README, targets and test suite), so that a
 # release made at one commit checks from any later one; on this machine, as an ordinary user:
 #   - SHA256SUMS: it lists each file the release's targets table makes, with the source
-#     tarball, Debian's source package and a signed release's keyring package, once, and no
-#     other, in the C locale's order, and they check; DIR holds no other file;
+#     tarball, Debian's source package and a signed release's keyring package (and its
+#     in-toto layout and rebuilders' keys, where it has them), once, and no other, in the C
+#     locale's order, and they check; DIR holds no other file;
 #   - each .deb: control fields, file list, copyright file (cme), changelog, lintian
 #     --pedantic, its program for the right machine, static and hardened (readelf), and run
 #     (under qemu-user for ARM); the keyring package of a signed release: its fields, files,
-#     lintian --pedantic, and the release's key in it;
+#     lintian --pedantic, the release's key in it, and the release's layout and rebuilders'
+#     keys, where it has them;
 #   - the tarballs and the zip: their files, licence and notices with the right line ends, the
 #     program run (the .exe under wine, the ARM one under qemu-user), a tarball's the very
 #     program of its machine's .deb;
@@ -19,7 +21,8 @@
 #     it, unpacked into an empty folder; Debian's source package: that very tarball as its
 #     .orig.tar.gz, and a debian/copyright that cme accepts.
 # scripts/check-debian.sh builds and tests Debian's source package, and the .debs in
-# Debian's systems; scripts/check-rebuild.sh builds the folder again from its source tarball.
+# Debian's systems; scripts/rebuilder.sh builds the folder again from its source tarball, and
+# scripts/check-in-toto.sh installs it with apt-transport-in-toto.
 #
 #   scripts/check-package.sh DIR
 #
@@ -219,7 +222,7 @@ check_deb_contents() {
 # and its keyring, which must hold the release's key, and any other key only where its
 # changelog names it (the next key of a rotation, or a revoked one).
 check_keyring_deb() {
-  local unpacked=$work/keyring listing release_key fpr changelog
+  local unpacked=$work/keyring listing release_key fpr changelog file
   echo "package: $1"
   [ "$(dpkg-deb -f "$1" Package Version Architecture | tr '\n' ' ')" = \
     "Package: tribonacci-archive-keyring Version: $version Architecture: all " ] ||
@@ -229,13 +232,18 @@ check_keyring_deb() {
   [ "$listing" = "$(printf '%s\n' ./usr/share/doc/tribonacci-archive-keyring/changelog.gz \
     ./usr/share/doc/tribonacci-archive-keyring/copyright \
     ./usr/share/keyrings/tribonacci-archive-keyring.gpg \
-    ./usr/share/lintian/overrides/tribonacci-archive-keyring)" ] || die "$1 holds: $listing"
+    ./usr/share/lintian/overrides/tribonacci-archive-keyring
+    for file in "${layout_files[@]}"; do echo "./usr/share/tribonacci/$file"; done | sort)" ] ||
+    die "$1 holds: $listing"
   lintian --pedantic --fail-on error,warning,info,pedantic --info "$1"
   dpkg-deb -x "$1" "$unpacked"
   release_key=$(certificates "$dist/tribonacci-release-key.gpg")
   listing=$(certificates "$unpacked/usr/share/keyrings/tribonacci-archive-keyring.gpg")
   [ -n "$release_key" ] && [[ $'\n'$listing$'\n' == *$'\n'$release_key$'\n'* ]] ||
     die "$1 does not hold the release's key $release_key, but $listing"
+  for file in "${layout_files[@]}"; do
+    cmp -s "$unpacked/usr/share/tribonacci/$file" "$dist/$file" || die "$1's $file is not $dist's"
+  done
   changelog=$(gunzip -c "$unpacked/usr/share/doc/tribonacci-archive-keyring/changelog.gz")
   for fpr in $listing; do
     [[ $changelog == *"$fpr"* ]] || die "$1 holds the key $fpr, which its changelog does not name"
@@ -374,6 +382,7 @@ release_files() {
   echo "${1##*/}"
   sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* \(.*\)/\1/p' "$1"
   [ ! -f "$dist/SHA256SUMS.asc" ] || echo "tribonacci-archive-keyring_${version}_all.deb"
+  printf '%s\n' "${layout_files[@]}"
 }
 
 # Fails unless each file SHA256SUMS lists is there, once, and checks, in the C locale's
@@ -451,6 +460,11 @@ version=$(ls "$dist" | sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p')
 mapfile -t dscs < <(find "$dist" -maxdepth 1 -name "tribonacci_$version-*.dsc")
 [ ${#dscs[@]} -eq 1 ] || die "$dist holds no one Debian source package tribonacci_$version-*.dsc"
 dsc=${dscs[0]}
+layout_files=()  # a signed release's in-toto layout and rebuilders' keys, with rebuilders
+if [ -f "$dist/SHA256SUMS.asc" ] &&
+  { [ -e "$dist/tribonacci.layout" ] || [ -e "$dist/tribonacci-rebuilders.gpg" ]; }; then
+  layout_files=(tribonacci-rebuilders.gpg tribonacci.layout)
+fi
 [ -f "$dist/SHA256SUMS" ] || die "$dist has no SHA256SUMS"
 sums_check
 unpack_source "$dist/tribonacci-$version.tar.gz"

@@ -25,6 +25,13 @@
 #      alone, exported minimal, and the keyring package that holds it (and beside it the keys
 #      TRIBONACCI_KEYRING_KEYS names by fingerprint: the next key, or a revoked one),
 #        tribonacci-archive-keyring_<version>_all.deb   dpkg-deb
+#      and, with TRIBONACCI_REBUILDERS (the rebuilders' key fingerprints, in GNUPGHOME) and
+#      TRIBONACCI_REBUILDER_THRESHOLD (how many must agree, 1 by default), the in-toto root
+#      layout that apt-transport-in-toto checks each .deb against (packaging/layout.py, in
+#      a fresh Debian 12 system: scripts/systems.sh's in_toto), signed by the release key
+#      by in-toto-sign, and the rebuilders' keys, beside the release and in the keyring
+#      package's /usr/share/tribonacci/:
+#        tribonacci.layout  tribonacci-rebuilders.gpg
 #   5. SHA256SUMS
 #   6. with the key: SHA256SUMS.asc, its detached SHA-512 signature, and the key beside it as
 #      tribonacci-release-key.asc (armoured) and .gpg, each checked to hold that one key;
@@ -166,6 +173,10 @@ keyring_deb() {
   local name=tribonacci-archive-keyring stage=$work/keyring
   local doc=$work/keyring/usr/share/doc/tribonacci-archive-keyring
   install -D -m 644 "$work/key.gpg" "$stage/usr/share/keyrings/$name.gpg"
+  if [ ${#rebuilders[@]} -gt 0 ]; then
+    install -D -m 644 -t "$stage/usr/share/tribonacci" "$work/tribonacci.layout" \
+      "$work/tribonacci-rebuilders.gpg"
+  fi
   mkdir -p "$doc"
   { printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n'
     printf 'Upstream-Name: tribonacci\nUpstream-Contact: %s\n\n' "$maintainer"
@@ -175,6 +186,8 @@ keyring_deb() {
   { printf '%s (%s) stable; urgency=medium\n\n' "$name" "$version"
     printf '  * %s\n' "The key of tribonacci $version's release and apt repository:" "$key."
     [ ${#keyring_keys[@]} -eq 0 ] || printf '  * Beside it, the key %s.\n' "${keyring_keys[@]}"
+    [ ${#rebuilders[@]} -eq 0 ] || printf '  * %s\n' "The in-toto layout of $threshold of the" \
+      "rebuilders ${rebuilders[*]}."
     printf '\n -- %s  %s\n' "$maintainer" "$(date -u -R -d "@$SOURCE_DATE_EPOCH")"; } |
     gzip -9n >"$doc/changelog.gz"
   # Debian 12's apt takes a key file named .gpg or .asc.
@@ -234,9 +247,44 @@ check_key() {
   keyring_keys=("${keyring_keys[@]^^}")
   gpg --batch --quiet --list-secret-keys "$key!" >/dev/null 2>&1 ||
     die "no secret key $key in GNUPGHOME (nor on a token it knows) to sign with"
-  for fpr in "${keyring_keys[@]}"; do
+  read -r -a rebuilders <<<"${TRIBONACCI_REBUILDERS:-}"
+  threshold=${TRIBONACCI_REBUILDER_THRESHOLD:-1}
+  for fpr in "${rebuilders[@]}"; do
+    [[ $fpr =~ ^[0-9A-Fa-f]{40}$ ]] ||
+      die "TRIBONACCI_REBUILDERS holds '$fpr', not a key's 40-hex fingerprint"
+  done
+  rebuilders=("${rebuilders[@]^^}")
+  [[ $threshold =~ ^[1-9][0-9]*$ ]] && { [ ${#rebuilders[@]} -eq 0 ] ||
+    [ "$threshold" -le ${#rebuilders[@]} ]; } ||
+    die "TRIBONACCI_REBUILDER_THRESHOLD is '$threshold': a count of rebuilders, 1 to" \
+      "${#rebuilders[@]}"
+  for fpr in "${keyring_keys[@]}" "${rebuilders[@]}"; do
     gpg --batch --quiet --list-keys "$fpr!" >/dev/null 2>&1 || die "no key $fpr in GNUPGHOME"
   done
+}
+
+# Writes tribonacci.layout, the in-toto root layout of the rebuilders' keys and threshold,
+# signed by the release key (and checked), and tribonacci-rebuilders.gpg, their keys, into
+# the work folder.
+layout() {
+  local fpr names=()
+  for fpr in "${rebuilders[@]}"; do names+=("$fpr!"); done
+  gpg --batch --quiet --export --export-options export-minimal "${names[@]}" \
+    >"$work/tribonacci-rebuilders.gpg"
+  [ "$(certificates "$work/tribonacci-rebuilders.gpg")" = \
+    "$(printf '%s\n' "${rebuilders[@]}" | sort -u)" ] ||
+    die "the rebuilders' keys are not just ${rebuilders[*]}"
+  mkdir "$work/layout"
+  cp "$src/packaging/layout.py" "$work/layout/"
+  # shellcheck disable=SC2016
+  (tools_tmpdir "$work/layout-tmp" && in_toto "$work/layout" "$key" "${rebuilders[@]}" -- \
+    bash -c 'python3 layout.py unsigned.layout "${@:2}" &&
+      in-toto-sign -f unsigned.layout --gpg "$1" -o tribonacci.layout &&
+      in-toto-sign -f tribonacci.layout --gpg "$1" --verify' _ "$key" "$threshold" 365 \
+    "${rebuilders[@]}") >"$work/layout.log" 2>&1 ||
+    die "the in-toto layout could not be made: see $work/layout.log"
+  mv "$work/layout/tribonacci.layout" "$work/"
+  rm -rf "$work/layout" "$work/layout-tmp"
 }
 
 # Exports the release key alone, minimal, as tribonacci-release-key.gpg and .asc into folder
@@ -315,6 +363,8 @@ fi
 tree=$(cd "$(dirname "$0")/.." && pwd)
 source "$tree/scripts/work.sh"
 source "$tree/scripts/signing-agent.sh"
+source "$tree/scripts/systems.sh"
+rebuilders=()
 trap clean_up EXIT
 ends_with_signals
 case "${1:-}" in
@@ -422,6 +472,10 @@ if $source_only; then unset TRIBONACCI_SIGNING_KEY; fi
 if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   export_key "$work"
   export_keyring "$work/key.gpg"
+  if [ ${#rebuilders[@]} -gt 0 ]; then
+    layout
+    cp "$work/tribonacci.layout" "$work/tribonacci-rebuilders.gpg" "$out/"
+  fi
   keyring_deb
 fi
 

@@ -24,6 +24,12 @@
 #                              in as PATH first and PATH copied out into the folder HOST
 #                              after; the system is gone when it returns COMMAND's status
 #                              (mmdebstrap's, 0 or not)
+#   in_toto DIR SIGNER [KEY...] -- COMMAND [ARG...]
+#                              runs an in-toto COMMAND (in-toto 1.3.1: Debian 12 has it, 13
+#                              none) in folder DIR, in a fresh Debian 12 system, with a
+#                              GNUPGHOME there holding the secret key of fingerprint SIGNER
+#                              and the public KEYs, exported from the caller's (SIGNER's must
+#                              sign without a passphrase); DIR is copied in and back out
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT
@@ -133,4 +139,27 @@ in_fresh_system() {
     --customize-hook='chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
       HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive bash -c "$TRIBONACCI_COMMAND"' \
     "${after[@]}" "$release" /dev/null "${sources[@]}"
+}
+
+in_toto() {
+  local dir=$1 keys=() tmp status=0
+  shift
+  while [ "$1" != -- ]; do keys+=("$1!"); shift; done
+  shift
+  tmp=$(mktemp -d)
+  gpg --batch --quiet --export-secret-keys "${keys[0]}" >"$tmp/secret.gpg"
+  [ -s "$tmp/secret.gpg" ] || { echo "in_toto: GNUPGHOME holds no secret key ${keys[0]}" >&2; return 1; }
+  if [ ${#keys[@]} -gt 1 ]; then gpg --batch --quiet --export "${keys[@]:1}" >>"$tmp/secret.gpg"; fi
+  # shellcheck disable=SC2016
+  in_fresh_system bookworm --include in-toto,gnupg --in "$tmp" /srv/keys --in "$dir" /srv/dir \
+    --out /srv/dir "$dir" -- bash -c 'set -euo pipefail
+      export GNUPGHOME=/srv/gnupg
+      mkdir -m 700 "$GNUPGHOME"
+      trap "gpgconf --kill all" EXIT
+      gpg --batch --quiet --import /srv/keys/secret.gpg 2>/dev/null
+      rm -r /srv/keys
+      cd /srv/dir
+      "$@"' in-toto "$@" || status=$?
+  rm -rf "$tmp"
+  return "$status"
 }
