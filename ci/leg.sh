@@ -166,26 +166,32 @@ leg_script() {
 # it in $1/keys (never the caller's; a next key beside it in the keyring package, as in a
 # rotation), into $1/dist, and writes $1/env, what the checks of it set.
 leg_package-release() {
-  local fingerprint next
+  local fingerprint next rebuilder
   source scripts/throwaway-key.sh
   rm -rf "$1"
   mkdir -p "$1"
   fingerprint=$(make_throwaway_key "$1/keys" 'tribonacci test releases, a throwaway key <test@invalid>')
   next=$(make_throwaway_key "$1/keys" 'tribonacci test releases, the next key <test@invalid>')
+  rebuilder=$(make_throwaway_key "$1/keys" 'tribonacci test releases, a rebuilder <test@invalid>')
   GNUPGHOME=$1/keys stop_agent  # each signing run starts its own, and ends it
   GNUPGHOME=$1/keys TRIBONACCI_SIGNING_KEY=$fingerprint TRIBONACCI_KEYRING_KEYS=$next \
-    scripts/release.sh "$1/dist"
-  printf 'export GNUPGHOME=%q TRIBONACCI_SIGNING_KEY=%q\n' "$1/keys" "$fingerprint" >"$1/env"
+    TRIBONACCI_REBUILDERS=$rebuilder scripts/release.sh "$1/dist"
+  printf 'export GNUPGHOME=%q TRIBONACCI_SIGNING_KEY=%q TRIBONACCI_REBUILDER_KEY=%q\n' \
+    "$1/keys" "$fingerprint" "$rebuilder" >"$1/env"
 }
 
 # Runs the check of the package leg's release in folder $1 that the arguments after it name
-# (a script and its arguments, DIST standing for the release's folder), with its key.
+# (a script and its arguments, DIST standing for the release's folder and MADE for $1), with
+# its keys.
 leg_package() {
   local made=$1 arg args=()
   shift
   [ -f "$made/env" ] || die "no release made in $made (the package-release test makes it)"
   source "$made/env"
-  for arg; do args+=("${arg//DIST/$made/dist}"); done
+  for arg; do
+    arg=${arg//DIST/$made/dist}
+    args+=("${arg//MADE/$made}")
+  done
   "${args[@]}"
 }
 

@@ -109,6 +109,127 @@ removed_cleanly() {
   done
 }
 
+# Prints the indented lines of README's section $1 (its first block of them), the indent cut.
+readme_block() {
+  local readme
+  readme=$(tar -xzOf "/srv/release/tribonacci-$version.tar.gz" "tribonacci-$version/README.md")
+  awk -v heading="$1" '$0 == heading { found = 1; next }
+    found && /^    / { sub(/^    /, ""); print; taken = 1; next }
+    taken && /^$/ { print; next }
+    taken { exit }' <<<"$readme"
+}
+
+# Writes README's apt configuration of the transport, with layout $1 and the rebuilders at
+# the addresses after it.
+in_toto_conf() {
+  local layout=$1 list
+  shift
+  list=$(printf '"%s"; ' "$@")
+  awk '/^cat >\/etc\/apt\/apt.conf.d\/intoto-tribonacci/ { found = 1; next }
+    found && /^EOF$/ { exit } found { print }' <<<"$readme_steps" |
+    sed "s|\"<rebuilder>\";|$list|; s|<fingerprint>|$fingerprint|;
+      s|/usr/share/tribonacci/tribonacci.layout|$layout|" >/etc/apt/apt.conf.d/intoto-tribonacci
+}
+
+# Serves the repository state $1 of /srv/repos to the in-toto source (its own path, so that
+# no answer of an earlier state's is taken as current).
+in_toto_serve() {
+  sed -i "s|^URIs: .*|URIs: intoto://127.0.0.1:$port/$1/|" /etc/apt/sources.list.d/tribonacci.sources
+}
+
+# Fails unless apt-get install tribonacci, from a clean cache, fails in-toto's verification
+# (saying $1) and leaves nothing installed; $2 says the case.
+in_toto_refuses() {
+  local answer status=0
+  apt-get clean
+  apt-get update -qq
+  answer=$(apt-get install -y tribonacci 2>&1) || status=$?
+  [ "$status" -ne 0 ] && grep -q "In-toto verification for .* failed, reason was: .*$1" <<<"$answer" ||
+    die "apt installs tribonacci $2 (status $status): $(tail -n 5 <<<"$answer")"
+  ! dpkg-query -W -f '${Status}' tribonacci 2>/dev/null | grep -q 'ok installed' ||
+    die "tribonacci is installed $2"
+  echo "downloaded ($release): apt-transport-in-toto refuses tribonacci $2: $(grep -o "reason was: .*$1[^.]*" <<<"$answer" | head -n 1)"
+}
+
+# Signs a link of step rebuild of the .debs in folder $2 with the key $1, into file $3.
+in_toto_link() {
+  mkdir -p "$(dirname "$3")" /root/links
+  (cd "$2/.." && in-toto-run --step-name rebuild --no-command --products "${2##*/}" \
+    --lstrip-paths "${2##*/}/" --gpg "$1" --metadata-directory /root/links >/dev/null 2>&1)
+  mv /root/links/rebuild.*.link "$3"
+}
+
+# The in-toto part: README's steps with the release's layout and the rebuilders' metadata of
+# /srv/in-toto (its rebuilders/ served beside the repositories), then the attacks on them.
+in_toto_checks() {
+  local rebuilder second stranger layout2 metadata=sources/tribonacci
+  apt-get install -y -qq --no-install-recommends in-toto gnupg >/dev/null
+  export GNUPGHOME=/root/in-toto-keys
+  mkdir -m 700 "$GNUPGHOME"
+  trap 'gpgconf --kill all; kill "$server" 2>/dev/null || true' EXIT
+  gpg --batch --quiet --import /srv/in-toto/keys.gpg 2>/dev/null
+  rebuilder=$(cat /srv/in-toto/rebuilder)
+  cp -r /srv/in-toto/rebuilders /srv/served/rebuilders
+  for state in r1 r2 compromised; do ln -s "/srv/repos/$state" "/srv/served/$state"; done
+  # What the check signs itself, as rebuilders would: the first rebuilder's link of the
+  # packages of $newer; a second rebuilder's of these; a stranger's, whom no layout names;
+  # the link of $newer served as that of $version; and a layout that wants two rebuilders.
+  mkdir -p /root/debs/newer /root/debs/current
+  cp /srv/repos/r2/pool/main/t/tribonacci/tribonacci_"$newer"_*.deb /root/debs/newer/
+  cp /srv/release/tribonacci_"$version"_*.deb /root/debs/current/
+  in_toto_link "$rebuilder" /root/debs/newer "/srv/served/rebuilders/r1/$metadata/$newer/metadata"
+  for key in second stranger; do
+    gpg --batch --quiet --passphrase '' --quick-gen-key "$key rebuilder <$key@invalid>" ed25519 sign never
+  done
+  second=$(gpg --batch --with-colons --list-keys second@invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+  stranger=$(gpg --batch --with-colons --list-keys stranger@invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+  in_toto_link "$second" /root/debs/current "/srv/served/rebuilders/second/$metadata/$version/metadata"
+  in_toto_link "$stranger" /root/debs/current "/srv/served/rebuilders/stranger/$metadata/$version/metadata"
+  mkdir -p "/srv/served/rebuilders/stale/$metadata/$version"
+  cp "/srv/served/rebuilders/r1/$metadata/$newer/metadata" "/srv/served/rebuilders/stale/$metadata/$version/"
+  layout2=/root/two.layout
+  tar -xzOf "/srv/release/tribonacci-$version.tar.gz" "tribonacci-$version/packaging/layout.py" >/root/layout.py
+  (cd /root && python3 layout.py two.unsigned 2 30 "$rebuilder" "$second" &&
+    in-toto-sign -f two.unsigned --gpg "$fingerprint" -o "$layout2") >/dev/null
+  chmod 644 "$layout2"
+
+  # README's steps, its rebuilder the first, from the release's repository.
+  echo 'APT::Get::Assume-Yes "true";' >/etc/apt/apt.conf.d/00yes  # what a user answers
+  readme_steps=$(readme_block '### Installing only what rebuilders reproduced (Debian 12)')
+  [[ $readme_steps == *apt-transport-in-toto* ]] || die "README gives no in-toto steps: $readme_steps"
+  sed -i "s|^URIs: .*|URIs: $site/r1/|" /etc/apt/sources.list.d/tribonacci.sources
+  bash -c "${readme_steps//\"<rebuilder>\";/\"$site/rebuilders/r1\";}" >/tmp/in-toto-steps.log 2>&1 ||
+    die "README's in-toto steps fail: $(tail -n 5 /tmp/in-toto-steps.log)"
+  grep -q "In-toto verification for .* passed" /tmp/intoto.log ||
+    die "apt installed tribonacci without apt-transport-in-toto's verification"
+  installed_is "$version"
+  echo "downloaded ($release): README's in-toto steps install tribonacci $version, that the" \
+    "layout's rebuilder produced"
+  in_toto_serve r2
+  apt-get update -qq
+  apt-get upgrade -y -qq >/dev/null
+  installed_is "$newer"
+  echo "downloaded ($release): apt-get upgrade through in-toto brings tribonacci $newer"
+  dpkg -r tribonacci >/dev/null
+
+  in_toto_serve compromised
+  in_toto_refuses "'DISALLOW \*.deb' matched" "that no rebuilder produced, published and signed by the release key"
+  in_toto_serve r1
+  in_toto_conf /usr/share/tribonacci/tribonacci.layout "$site/rebuilders/stranger"
+  in_toto_refuses "requires '1' link metadata" "on metadata signed by a key the layout does not name"
+  in_toto_conf /usr/share/tribonacci/tribonacci.layout "$site/rebuilders/stale"
+  in_toto_refuses "'DISALLOW \*.deb' matched" "on the metadata of another version"
+  in_toto_conf "$layout2" "$site/rebuilders/r1"
+  in_toto_refuses "requires '2' link metadata" "with one rebuilder where the layout wants two"
+  in_toto_conf "$layout2" "$site/rebuilders/r1" "$site/rebuilders/second"
+  apt-get clean
+  apt-get update -qq
+  apt-get install -y -qq tribonacci >/dev/null
+  installed_is "$version"
+  echo "downloaded ($release): apt-transport-in-toto installs tribonacci where two rebuilders" \
+    "agree, as the layout wants"
+}
+
 # Serves the repository state $1 of /srv/repos at http://127.0.0.1:$port/apt/.
 serve() {
   ln -sfn "/srv/repos/$1" /srv/served/apt
@@ -208,13 +329,22 @@ if [ "$release" = bookworm ]; then
   echo "downloaded ($release): the i386 package installs by hand, runs, and removes cleanly"
 fi
 echo "downloaded ($release): tribonacci removes, and leaves no file behind"
+
+# 7. With rebuilders' metadata, on Debian 12: README's in-toto steps, and what they refuse.
+if [ -d /srv/in-toto ] && [ "$release" = bookworm ]; then in_toto_checks; fi
 exit 0
 fi
 
 # shellcheck source=scripts/work.sh
 source "$(dirname "$0")/work.sh"
+[ $# -ge 1 ] || { echo "usage: $0 DIR [REBUILDER...]" >&2; exit 2; }
 dist=  # set by folder_argument
-folder_argument dist "$@"
+folder_argument dist "$1"
+rebuilders=()
+for folder in "${@:2}"; do
+  [ -d "$folder" ] || { echo "$0: $folder: no rebuilder's folder" >&2; exit 2; }
+  rebuilders+=("$(realpath -- "$folder")")
+done
 cd "$(dirname "$0")/.."
 source scripts/systems.sh
 source scripts/throwaway-key.sh
@@ -254,6 +384,28 @@ newer_copy() {
     rm -rf "$stage"
   done
   scripts/apt-repository.sh "$work/repos/r2" "$work/newer/"*.deb
+}
+
+# Makes the in-toto part's inputs, /srv/in-toto there: the rebuilders' folders (r1, the
+# first), the keys that sign for the release and the first rebuilder, and that one's
+# fingerprint; and the repository state compromised: the release's keyring package and an
+# amd64 .deb of its version with a changed program, published and signed by the release key,
+# as a build machine taken over would.
+in_toto_inputs() {
+  local stage=$work/compromised i=1 deb=tribonacci_${version}_amd64.deb
+  mkdir -p "$work/in-toto/rebuilders" "$stage"
+  for folder in "${rebuilders[@]}"; do
+    cp -r "$folder" "$work/in-toto/rebuilders/r$i"
+    i=$((i + 1))
+  done
+  gpg --batch --quiet --export-secret-keys "$TRIBONACCI_SIGNING_KEY!" \
+    "$TRIBONACCI_REBUILDER_KEY!" >"$work/in-toto/keys.gpg"
+  echo "$TRIBONACCI_REBUILDER_KEY" >"$work/in-toto/rebuilder"
+  dpkg-deb -R "$dist/$deb" "$stage/tree"
+  echo compromised >>"$stage/tree/usr/bin/tribonacci"
+  dpkg-deb --root-owner-group -Zxz --build "$stage/tree" "$stage/$deb" >/dev/null
+  scripts/apt-repository.sh "$work/repos/compromised" "$stage/$deb" \
+    "$dist/tribonacci-archive-keyring_${version}_all.deb"
 }
 
 # Makes what an attacker who holds the mirror serves: repository state other, a copy of r1
@@ -348,6 +500,14 @@ if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
 else
   echo "downloaded: no TRIBONACCI_SIGNING_KEY, the key that signed $dist: the upgrade is not tried"
 fi
+in_toto=()
+if [ ${#rebuilders[@]} -gt 0 ]; then
+  [ -f "$dist/tribonacci.layout" ] || die "$dist has no in-toto layout for its rebuilders"
+  [ -n "${TRIBONACCI_SIGNING_KEY:-}" ] && [ -n "${TRIBONACCI_REBUILDER_KEY:-}" ] ||
+    die "the in-toto part signs with TRIBONACCI_SIGNING_KEY and TRIBONACCI_REBUILDER_KEY"
+  in_toto_inputs
+  in_toto=(--in "$work/in-toto" /srv/in-toto)
+fi
 gpg_names_signer "$dist" "$fingerprint" || die "gpg --verify names another primary key than $fingerprint"
 if gpg_names_signer "$work/repos/attacker" "$fingerprint"; then
   die "gpg --verify of the attacker's set names the release key $fingerprint"
@@ -357,7 +517,7 @@ echo "downloaded: gpg --verify, as README's Windows steps run it, says Good sign
 
 for release in bookworm trixie; do
   in_fresh_system "$release" --include python3,man-db --in "$dist" /srv/release \
-    --in "$work/repos" /srv/repos --in "$PWD/scripts" /srv/scripts -- \
+    --in "$work/repos" /srv/repos --in "$PWD/scripts" /srv/scripts "${in_toto[@]}" -- \
     /srv/scripts/check-downloaded.sh --inside "$fingerprint" "$version" "$newer" ||
     die "a downloader's steps fail on Debian $release"
 done

@@ -63,9 +63,10 @@ builder='set -euo pipefail
 
 # The lines of SHA256SUMS $1 but those of what a rebuild from the source tarball cannot make:
 # the tarball itself, Debian's source package (of debian/, which the tarball leaves out), and
-# the keyring package (of the release key, which no rebuild holds).
+# the keyring package, the in-toto layout and the rebuilders' keys (of the release's keys,
+# which no rebuild holds).
 rebuilt_sums() {
-  grep -Ev " (tribonacci-$version\.tar\.gz|tribonacci_[^ ]*\.(dsc|orig\.tar\.gz|debian\.tar\.xz)|tribonacci-archive-keyring_[^ ]*\.deb)$" "$1"
+  grep -Ev " (tribonacci-$version\.tar\.gz|tribonacci_[^ ]*\.(dsc|orig\.tar\.gz|debian\.tar\.xz)|tribonacci-archive-keyring_[^ ]*\.deb|tribonacci\.layout|tribonacci-rebuilders\.gpg)$" "$1"
 }
 
 # Builds the release from source tarball $1 as another builder in a fresh system, and fails

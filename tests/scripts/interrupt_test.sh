@@ -60,7 +60,7 @@ interrupted() {
 }
 
 interrupted 'tmp.sbuild.*' INT group scripts/check-debian.sh --part policy "$dist"
-interrupted 'mmdebstrap.*' TERM leader scripts/check-rebuild.sh "$dist"
+interrupted 'mmdebstrap.*' TERM leader scripts/rebuilder.sh "$dist"
 interrupted 'tmp.sbuild.*' HUP leader scripts/check-debian.sh --part edits "$dist"
 
 [ "$failures" -eq 0 ] || exit 1
