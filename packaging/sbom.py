@@ -30,6 +30,20 @@ def purl(source, version, release):
             f"?arch=source&distro=debian-{release}")
 
 
+def provenance(artifact, version):
+    """Where ARTIFACT comes from: the release's source tarball, whose scripts/release.sh
+    built it, and, for a .deb, the in-toto metadata of its rebuilds from that tarball, at
+    each rebuilder the release's layout names."""
+    refs = [{"type": "formulation", "url": f"tribonacci-{version}.tar.gz",
+             "comment": "the source tarball it is built from, beside it in the release, "
+                        "whose scripts/release.sh built it, reproducibly"}]
+    if artifact.endswith(".deb"):
+        refs.append({"type": "attestation", "url": f"sources/tribonacci/{version}/metadata",
+                     "comment": "in-toto link metadata of its rebuild from that source, "
+                                "under each rebuilder's address that tribonacci.layout names"})
+    return refs
+
+
 def sbom(scan, artifact, digest, version, epoch):
     """Returns a CycloneDX 1.5 bill of materials of ARTIFACT, which ships the program of
     SHA-256 DIGEST: the program, statically linked with one component per Debian source
@@ -89,6 +103,7 @@ def sbom(scan, artifact, digest, version, epoch):
                 "description": f"the program in {artifact}, linked statically",
                 "licenses": [{"license": {"id": "MIT"}}],
                 "hashes": [{"alg": "SHA-256", "content": digest}],
+                "externalReferences": provenance(artifact, version),
             },
             "properties": [{"name": "tribonacci:artifact", "value": artifact}],
         },

@@ -26,9 +26,20 @@
 #       4. where r2 is: serves it; apt-get upgrade brings NEWER of both packages;
 #       5. adds the repository signed by another key with the same Signed-By: apt refuses it;
 #       6. removes tribonacci, which leaves no file of it; on Debian 12, installs, runs and
-#          removes the i386 .deb by hand, as a user of a 32-bit x86 system would.
+#          removes the i386 .deb by hand, as a user of a 32-bit x86 system would;
+#       7. on Debian 12, given rebuilders' folders (scripts/rebuilder.sh's OUT, the first
+#          that of TRIBONACCI_REBUILDER_KEY, which DIR's layout names), serves them too and
+#          runs README's in-toto steps: apt-transport-in-toto installs tribonacci, and
+#          upgrades it to NEWER (whose link that rebuilder's key signs, as its rebuild would);
+#          it refuses, installing nothing, an amd64 .deb of a changed program published in a
+#          repository signed by the release key, metadata signed by a key the layout does not
+#          name, the metadata of NEWER served as this version's, and one rebuilder where a
+#          layout (signed by the release key) wants two, which a second rebuilder's
+#          metadata then satisfies. The keys are exported into that throwaway system: test
+#          keys, never a real one.
 #
-#   [TRIBONACCI_SIGNING_KEY=... GNUPGHOME=...] scripts/check-downloaded.sh DIR
+#   [TRIBONACCI_SIGNING_KEY=... [TRIBONACCI_REBUILDER_KEY=...] GNUPGHOME=...]
+#     scripts/check-downloaded.sh DIR [REBUILDER...]
 #
 # SPDX-FileCopyrightText: 2026 the tribonacci authors
 # SPDX-License-Identifier: MIT

@@ -462,8 +462,8 @@ mapfile -t dscs < <(find "$dist" -maxdepth 1 -name "tribonacci_$version-*.dsc")
 dsc=${dscs[0]}
 layout_files=()  # a signed release's in-toto layout and rebuilders' keys, with rebuilders
 if [ -f "$dist/SHA256SUMS.asc" ] &&
-  { [ -e "$dist/tribonacci.layout" ] || [ -e "$dist/tribonacci-rebuilders.gpg" ]; }; then
-  layout_files=(tribonacci-rebuilders.gpg tribonacci.layout)
+  { [ -e "$dist/tribonacci.layout" ] || [ -e "$dist/tribonacci-rebuilders.pgp" ]; }; then
+  layout_files=(tribonacci-rebuilders.pgp tribonacci.layout)
 fi
 [ -f "$dist/SHA256SUMS" ] || die "$dist has no SHA256SUMS"
 sums_check

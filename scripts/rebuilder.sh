@@ -66,7 +66,7 @@ builder='set -euo pipefail
 # the keyring package, the in-toto layout and the rebuilders' keys (of the release's keys,
 # which no rebuild holds).
 rebuilt_sums() {
-  grep -Ev " (tribonacci-$version\.tar\.gz|tribonacci_[^ ]*\.(dsc|orig\.tar\.gz|debian\.tar\.xz)|tribonacci-archive-keyring_[^ ]*\.deb|tribonacci\.layout|tribonacci-rebuilders\.gpg)$" "$1"
+  grep -Ev " (tribonacci-$version\.tar\.gz|tribonacci_[^ ]*\.(dsc|orig\.tar\.gz|debian\.tar\.xz)|tribonacci-archive-keyring_[^ ]*\.deb|tribonacci\.layout|tribonacci-rebuilders\.pgp)$" "$1"
 }
 
 # Builds the release from source tarball $1 as another builder in a fresh system, and fails

@@ -31,7 +31,7 @@
 #      a fresh Debian 12 system: scripts/systems.sh's in_toto), signed by the release key
 #      by in-toto-sign, and the rebuilders' keys, beside the release and in the keyring
 #      package's /usr/share/tribonacci/:
-#        tribonacci.layout  tribonacci-rebuilders.gpg
+#        tribonacci.layout  tribonacci-rebuilders.pgp
 #   5. SHA256SUMS
 #   6. with the key: SHA256SUMS.asc, its detached SHA-512 signature, and the key beside it as
 #      tribonacci-release-key.asc (armoured) and .gpg, each checked to hold that one key;
@@ -175,7 +175,7 @@ keyring_deb() {
   install -D -m 644 "$work/key.gpg" "$stage/usr/share/keyrings/$name.gpg"
   if [ ${#rebuilders[@]} -gt 0 ]; then
     install -D -m 644 -t "$stage/usr/share/tribonacci" "$work/tribonacci.layout" \
-      "$work/tribonacci-rebuilders.gpg"
+      "$work/tribonacci-rebuilders.pgp"
   fi
   mkdir -p "$doc"
   { printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n'
@@ -264,14 +264,14 @@ check_key() {
 }
 
 # Writes tribonacci.layout, the in-toto root layout of the rebuilders' keys and threshold,
-# signed by the release key (and checked), and tribonacci-rebuilders.gpg, their keys, into
+# signed by the release key (and checked), and tribonacci-rebuilders.pgp, their keys, into
 # the work folder.
 layout() {
   local fpr names=()
   for fpr in "${rebuilders[@]}"; do names+=("$fpr!"); done
   gpg --batch --quiet --export --export-options export-minimal "${names[@]}" \
-    >"$work/tribonacci-rebuilders.gpg"
-  [ "$(certificates "$work/tribonacci-rebuilders.gpg")" = \
+    >"$work/tribonacci-rebuilders.pgp"
+  [ "$(certificates "$work/tribonacci-rebuilders.pgp")" = \
     "$(printf '%s\n' "${rebuilders[@]}" | sort -u)" ] ||
     die "the rebuilders' keys are not just ${rebuilders[*]}"
   mkdir "$work/layout"
@@ -474,7 +474,7 @@ if [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   export_keyring "$work/key.gpg"
   if [ ${#rebuilders[@]} -gt 0 ]; then
     layout
-    cp "$work/tribonacci.layout" "$work/tribonacci-rebuilders.gpg" "$out/"
+    cp "$work/tribonacci.layout" "$work/tribonacci-rebuilders.pgp" "$out/"
   fi
   keyring_deb
 fi
