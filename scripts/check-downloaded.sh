@@ -173,7 +173,7 @@ in_toto_link() {
 # The in-toto part: README's steps with the release's layout and the rebuilders' metadata of
 # /srv/in-toto (its rebuilders/ served beside the repositories), then the attacks on them.
 in_toto_checks() {
-  local rebuilder second stranger layout2 metadata=sources/tribonacci
+  local rebuilder second stranger layout2 steps metadata=sources/tribonacci
   apt-get install -y -qq --no-install-recommends in-toto gnupg >/dev/null
   export GNUPGHOME=/root/in-toto-keys
   mkdir -m 700 "$GNUPGHOME"
@@ -209,7 +209,8 @@ in_toto_checks() {
   readme_steps=$(readme_block '### Installing only what rebuilders reproduced (Debian 12)')
   [[ $readme_steps == *apt-transport-in-toto* ]] || die "README gives no in-toto steps: $readme_steps"
   sed -i "s|^URIs: .*|URIs: $site/r1/|" /etc/apt/sources.list.d/tribonacci.sources
-  bash -c "${readme_steps//\"<rebuilder>\";/\"$site/rebuilders/r1\";}" >/tmp/in-toto-steps.log 2>&1 ||
+  steps=${readme_steps//<fingerprint>/$fingerprint}
+  bash -c "${steps//\"<rebuilder>\";/\"$site/rebuilders/r1\";}" >/tmp/in-toto-steps.log 2>&1 ||
     die "README's in-toto steps fail: $(tail -n 5 /tmp/in-toto-steps.log)"
   grep -q "In-toto verification for .* passed" /tmp/intoto.log ||
     die "apt installed tribonacci without apt-transport-in-toto's verification"
