@@ -7,8 +7,9 @@
 #     it writes anything;
 #   - --help is no folder;
 #   - it signs with the release key named by its full fingerprint alone: a user id is
-#     refused, and so are a key README does not publish, a key not in GNUPGHOME and a README
-#     line that is no fingerprint, before anything is made; README's key signs, over SHA-512
+#     refused, and so are a key README does not publish, a key not in GNUPGHOME, rebuilders
+#     (TRIBONACCI_REBUILDERS) by short id or not in GNUPGHOME, a threshold above their number,
+#     and a README line that is no fingerprint, before anything is made; README's key signs, over SHA-512
 #     whatever gpg.conf says, and each key file holds that one key though another of the same
 #     user id is beside it; the keyring package holds it and the key named beside it; the
 #     repository is dists/stable of component main, dated now and valid for a while, with
@@ -138,6 +139,10 @@ refused_key 'release@invalid' "not a key's 40-hex fingerprint"
 refused_key "$other" "README.md publishes the release key $published"
 absent=0123456789ABCDEF0123456789ABCDEF01234567
 TRIBONACCI_KEYRING_KEYS=$absent refused_key "$published" "no key $absent in GNUPGHOME"
+TRIBONACCI_REBUILDERS=${other:0:16} refused_key "$published" "TRIBONACCI_REBUILDERS holds"
+TRIBONACCI_REBUILDERS=$absent refused_key "$published" "no key $absent in GNUPGHOME"
+TRIBONACCI_REBUILDERS=$other TRIBONACCI_REBUILDER_THRESHOLD=2 refused_key "$published" \
+  "TRIBONACCI_REBUILDER_THRESHOLD is '2': a count of rebuilders, 1 to 1"
 mkdir -m 700 "$work/public"  # README's key without its secret, as on a machine without it
 start_agent "$work/public"  # in the test's group: gpg's own would be a daemon of its own
 GNUPGHOME=$keys gpg --batch --quiet --export "$published" >"$work/public.gpg"
@@ -147,9 +152,9 @@ cp "$tree/README.md" "$work/README.md"
 sed -i 's/^\( *Release key:\).*/\1 see the web site/' "$tree/README.md"
 refused_key "$published" "README.md's \"Release key:\" line is 'seethewebsite'"
 cp "$work/README.md" "$tree/README.md"
-passed "a user id, a key README does not publish, a key or secret key not in GNUPGHOME, and" \
-  "a README that names no key and does not say none is published, are refused before" \
-  "anything is made"
+passed "a user id, a key README does not publish, a key or secret key not in GNUPGHOME, a" \
+  "rebuilder named by a short id or absent, a threshold above the rebuilders, and a README" \
+  "that names no key and does not say none is published, are refused before anything is made"
 
 # The agent of the keys ended first: the one the release starts must end with it.
 GNUPGHOME=$keys stop_agent
