@@ -162,11 +162,13 @@ in_toto_refuses() {
   echo "downloaded ($release): apt-transport-in-toto refuses tribonacci $2: $(grep -o "reason was: .*$1[^.]*" <<<"$answer" | head -n 1)"
 }
 
-# Signs a link of step rebuild of the .debs in folder $2 with the key $1, into file $3.
+# Signs a link of step rebuild of the .debs in folder $2 with the key $1, into file $3, with
+# the source tarball beside that folder as its material, as a rebuilder records one.
 in_toto_link() {
   mkdir -p "$(dirname "$3")" /root/links
-  (cd "$2/.." && in-toto-run --step-name rebuild --no-command --products "${2##*/}" \
-    --lstrip-paths "${2##*/}/" --gpg "$1" --metadata-directory /root/links >/dev/null 2>&1)
+  (cd "$2/.." && in-toto-run --step-name rebuild --no-command \
+    --materials "tribonacci-$version.tar.gz" --products "${2##*/}" --lstrip-paths "${2##*/}/" \
+    --gpg "$1" --metadata-directory /root/links >/dev/null 2>&1)
   mv /root/links/rebuild.*.link "$3"
 }
 
@@ -188,6 +190,7 @@ in_toto_checks() {
   mkdir -p /root/debs/newer /root/debs/current
   cp /srv/repos/r2/pool/main/t/tribonacci/tribonacci_"$newer"_*.deb /root/debs/newer/
   cp /srv/release/tribonacci_"$version"_*.deb /root/debs/current/
+  cp "/srv/release/tribonacci-$version.tar.gz" /root/debs/
   in_toto_link "$rebuilder" /root/debs/newer "/srv/served/rebuilders/r1/$metadata/$newer/metadata"
   for key in second stranger; do
     gpg --batch --quiet --passphrase '' --quick-gen-key "$key rebuilder <$key@invalid>" ed25519 sign never
