@@ -184,7 +184,7 @@ leg_package-release() {
 # (a script and its arguments, DIST standing for the release's folder and MADE for $1), with
 # its keys.
 leg_package() {
-  local made=$1 arg args=()
+  local made=$1 arg args=() status
   shift
   [ -f "$made/env" ] || die "no release made in $made (the package-release test makes it)"
   source "$made/env"
@@ -192,11 +192,20 @@ leg_package() {
     arg=${arg//DIST/$made/dist}
     args+=("${arg//MADE/$made}")
   done
-  "${args[@]}"
+  # The keys in a GNUPGHOME of this test's own: the tests that sign run side by side, and
+  # each signing run starts and ends an agent of that home's.
+  mkdir -m 700 "$TMPDIR/keys"
+  tar -C "$GNUPGHOME" --exclude='S.*' -cf - . | tar -C "$TMPDIR/keys" -xf -
+  GNUPGHOME=$TMPDIR/keys "${args[@]}" || status=$?
+  source scripts/throwaway-key.sh
+  remove_throwaway_key "$TMPDIR/keys"
+  return "${status:-0}"
 }
 
 # Removes folder $1 that a fixture made: the package leg's release, the other release's source.
 leg_clean() {
+  source scripts/throwaway-key.sh
+  if [ -d "$1/keys" ]; then remove_throwaway_key "$1/keys"; fi
   remove_tree "$1"
 }
 
@@ -249,13 +258,11 @@ leg_other-debian() {
 # the exit trap.
 end_leg() {
   local status=$?
-  [ -z "${leg_tmp:-}" ] || remove_tree "$leg_tmp/home" || true
-  if [ -z "${leg_tmp:-}" ]; then
-    :
-  elif [ "$status" -ne 0 ] && [ -n "$(ls -A "$leg_tmp")" ]; then
-    echo "leg: logs in $leg_tmp" >&2
-  else
-    remove_tree "$leg_tmp" || true
+  # shellcheck disable=SC2046  # the PIDs, one a word
+  [ -z "${deadline:-}" ] || kill $(below "$deadline") "$deadline" 2>/dev/null || true
+  if [ -n "${leg_tmp:-}" ]; then
+    remove_tree "$leg_tmp/home" || true
+    end_work "$leg_tmp" "$status" leg
   fi
   exit "$status"
 }
@@ -281,6 +288,13 @@ chmod 711 "$leg_tmp"  # the ids of the user's range pass through to the Debian s
 mkdir -m 700 "$leg_tmp/home"
 trap end_leg EXIT
 ends_with_signals
+# Ended by a TERM of its own before ctest's TIMEOUT, which kills without a clean-up.
+deadline=
+if [[ ${LEG_DEADLINE:-} =~ ^[1-9][0-9]*$ ]]; then
+  (sleep "$LEG_DEADLINE" && echo "leg: $leg runs past $LEG_DEADLINE s: ended" >&2 &&
+    kill -TERM $$) &
+  deadline=$!
+fi
 status=0
 (
   export TMPDIR=$leg_tmp HOME=$leg_tmp/home

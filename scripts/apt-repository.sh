@@ -148,9 +148,10 @@ exec {lock}<"$repo"
 flock -n "$lock" || die "another publication is writing into $repo"
 source "$scripts/signing-agent.sh"
 note_agent
+new=''  # the exit trap's, never the caller's
 trap finish EXIT
 ends_with_signals
-new=$(mktemp -d "$(dirname "$repo")/.${repo##*/}.new.XXXXXX")
+new=$(mktemp -d "${repo%/*}/.${repo##*/}.new.XXXXXX")
 cp -a "$repo/." "$new/"
 configure "$new"
 for deb in "${debs[@]}"; do

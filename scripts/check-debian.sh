@@ -125,7 +125,7 @@ symbols_kept() {
 source_again() {
   local listed
   mkdir "$work/again"
-  cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/again/"
+  cp "$dir"/tribonacci_*.orig.tar.gz "$work/again/"
   dpkg-source -x "$dsc" "$work/again/tree" >/dev/null 2>&1
   mkdir -p "$work/again/tree/"{build,dist,build-dist.test,obj-x86_64-linux-gnu}
   touch "$work/again/tree/"{build,dist,build-dist.test,obj-x86_64-linux-gnu}/x
@@ -178,7 +178,7 @@ policy_checks() {
 routine_edits() {
   local log deb=$work/edits/tribonacci_${version}+b1_$arch.deb
   mkdir "$work/edits-source"
-  cp "$(dirname "$dsc")"/tribonacci_*.orig.tar.gz "$work/edits-source/"
+  cp "$dir"/tribonacci_*.orig.tar.gz "$work/edits-source/"
   cp -r "$work/source" "$work/edits-source/tree"
   sed -i 's/^Maintainer: .*/Maintainer: A Debian Developer <developer@debian.org>/' \
     "$work/edits-source/tree/debian/control"
@@ -236,9 +236,19 @@ for part in "${parts[@]}"; do
     policy) policy_checks ;;
     edits) routine_edits ;;
     cross)
-      if [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ]; then cross_build; fi ;;
+      if [ "$release" = "$(. /etc/os-release && echo "$VERSION_CODENAME")" ]; then
+        cross_build
+      else
+        echo "debian ($release): cross skipped: sbuild cross-builds in this machine's release alone"
+        continue
+      fi ;;
     source) source_again ;;
-    lintian) [ ${#debs[@]} -eq 0 ] || other_lintian ;;
+    lintian)
+      if [ ${#debs[@]} -eq 0 ]; then
+        echo "debian ($release): lintian skipped: $dir holds no .deb"
+        continue
+      fi
+      other_lintian ;;
   esac
+  echo "debian ($release): ${dsc##*/} passes $part"
 done
-echo "debian ($release): ${dsc##*/} passes ${parts[*]}"

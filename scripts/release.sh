@@ -48,7 +48,8 @@
 # holds the last commit: --allow-dirty builds the tree as it is, for trying things. All it
 # makes is in its work folder until the end (its logs kept after a failure); a failed or
 # interrupted run leaves DIR as it was. --source makes the source release alone (steps 1, 3,
-# 5 and 7, unsigned, the facts checked by the default preset's configure); --check checks
+# 5 and 7, unsigned, the facts checked by the first target's release preset configured);
+# --check checks
 # the facts alone, in the tree as it is (the lint leg).
 #
 #   scripts/release.sh [--allow-dirty] [--source] [DIR]
@@ -68,9 +69,10 @@ die() {
 # Configures and builds release preset $1 for target $2 in the source copy, logging to the
 # work folder; with "configure" as $3, only configures.
 build() {
+  # In the background, waited for: a signal ends the script at once, not after the build.
   (cd "$src" && cmake --preset "$1" -DTRIBONACCI_TARGET="$2" &&
-    if [ "${3:-}" != configure ]; then cmake --build --preset "$1"; fi) >"$work/$1.log" 2>&1 ||
-    die "the $1 build fails: see $work/$1.log"
+    if [ "${3:-}" != configure ]; then cmake --build --preset "$1"; fi) >"$work/$1.log" 2>&1 &
+  wait $! || die "the $1 build fails: see $work/$1.log"
 }
 
 # Prints field $2 (version, maintainer, windows_minimum, windows_version, deb, tarball, zip) of
@@ -365,6 +367,7 @@ source "$tree/scripts/work.sh"
 source "$tree/scripts/signing-agent.sh"
 source "$tree/scripts/systems.sh"
 rebuilders=()
+work='' staged=''  # the exit trap's, never the caller's
 trap clean_up EXIT
 ends_with_signals
 case "${1:-}" in
@@ -492,9 +495,11 @@ fi
 
 # 7. The finished set renamed into place (over DIR if it is an empty folder); from another
 # file system, copied beside DIR first.
-mkdir -p "$(dirname "$dir")"
-if [ "$(stat -c %d "$out")" != "$(stat -c %d "$(dirname "$dir")")" ]; then
-  staged=$(mktemp -d "$(dirname "$dir")/.${dir##*/}.new.XXXXXX")
+parent=${dir%/*}  # not $(dirname): a folder's name may end in a newline
+parent=${parent:-/}
+mkdir -p "$parent"
+if [ "$(stat -c %d "$out")" != "$(stat -c %d "$parent")" ]; then
+  staged=$(mktemp -d "$parent/.${dir##*/}.new.XXXXXX")
   cp -a "$out/." "$staged/"
   chmod 755 "$staged"
   out=$staged

@@ -8,7 +8,7 @@
 #                              by the ids of the user's subordinate range too
 #   ends_with_signals          makes an INT, TERM or HUP end the script, by its exit trap,
 #                              after it has passed a TERM on to what it started
-#   signal_below SIGNAL PID    sends SIGNAL to every process below PID (its children, theirs…)
+#   below PID                  prints every live process below PID (its children, theirs…)
 #   swap_in NEW DIR            puts folder NEW in DIR's place at once, and removes the earlier
 #   absolute VAR PATH [OPTION...]
 #                              sets VAR to PATH made absolute by realpath with the options,
@@ -59,33 +59,54 @@ remove_tree() {
   return 1
 }
 
-signal_below() {
-  local stat line pid rest queue=("$2") below=()
+below() {
+  local stat line pid rest queue=("$1")
   declare -A children
   for stat in /proc/[0-9]*/stat; do
     { read -r line <"$stat"; } 2>/dev/null || continue
     pid=${line%% *}
     rest=${line##*) }  # after the command's name, which may hold spaces and parentheses
+    [ "${rest%% *}" != Z ] && [ "$pid" != "$BASHPID" ] || continue  # zombies, and this one
     rest=${rest#* }
     children[${rest%% *}]+=" $pid"
   done
   while [ ${#queue[@]} -gt 0 ]; do
     for pid in ${children[${queue[0]}]:-}; do
-      below+=("$pid")
+      echo "$pid"
       queue+=("$pid")
     done
     queue=("${queue[@]:1}")
   done
-  [ ${#below[@]} -eq 0 ] || kill -s "$1" "${below[@]}" 2>/dev/null || true
 }
 
 # Passes signal $1 on below this script, as a TERM (what bash starts in the background
-# ignores INT), and exits 128 + its number $2, by the exit trap.
+# ignores INT), once to each process there, and waits until each has ended (two minutes at
+# most), orphaned meanwhile or not, so that their own clean-ups are done before this
+# script's exit trap judges what is left; then exits 128 + its number $2, by that trap.
+# What they start in their clean-ups is theirs: never signalled from here.
 ended_by() {
+  local signalled pid tries=0
   trap '' INT TERM HUP
-  signal_below TERM "$$"
+  signalled=$(below "$$")
+  for pid in $signalled; do kill -s TERM "$pid" 2>/dev/null || true; done
+  # shellcheck disable=SC2086  # the PIDs, one a word
+  while [ "$tries" -lt 1200 ] && still_running $signalled; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
   wait
   exit $((128 + $2))
+}
+
+# True when one of the processes of the PIDs given still runs (a zombie has ended).
+still_running() {
+  local pid line
+  for pid; do
+    { read -r line <"/proc/$pid/stat"; } 2>/dev/null || continue
+    line=${line##*) }
+    [ "${line%% *}" = Z ] || return 0
+  done
+  return 1
 }
 
 ends_with_signals() {
@@ -98,7 +119,7 @@ ends_with_signals() {
 # system; where the file system cannot, by two renames, a signal acted on only after them),
 # and removes the earlier state: a publication whole or not at all.
 swap_in() {
-  local earlier status=0 pending=
+  local earlier status=0 pending='' traps
   if [ ! -e "$2" ]; then
     mv -T "$1" "$2"
     return
@@ -112,7 +133,7 @@ if libc.renameat2(AT_FDCWD, new, AT_FDCWD, dir, RENAME_EXCHANGE) != 0:
     code = ctypes.get_errno()
     if code in (errno.EINVAL, errno.EXDEV, errno.ENOSYS, errno.EOPNOTSUPP):
         sys.exit(3)  # this file system cannot exchange
-    sys.exit(f"apt-repository: {sys.argv[2]}: {os.strerror(code)}")
+    sys.exit(f"swap_in: {sys.argv[2]}: {os.strerror(code)}")
 PY
   if [ "$status" -eq 0 ]; then
     rm -rf "$1"  # now the earlier
@@ -120,7 +141,10 @@ PY
   fi
   [ "$status" -eq 3 ] || return 1
   # Two renames, a signal kept until both are done (or the first undone).
-  earlier=$(mktemp -d "$(dirname "$2")/.${2##*/}.earlier.XXXXXX")
+  earlier=${2%/*}
+  [[ $2 == */* ]] || earlier=.
+  earlier=$(mktemp -d "${earlier:-/}/.${2##*/}.earlier.XXXXXX")
+  traps=$(trap -p INT TERM HUP)
   trap 'pending="INT 2"' INT
   trap 'pending="TERM 15"' TERM
   trap 'pending="HUP 1"' HUP
@@ -130,9 +154,9 @@ PY
     mv -T "$earlier/folder" "$2"
     status=1
   fi
-  ends_with_signals
+  trap - INT TERM HUP
+  eval "$traps"  # the caller's
   rm -rf "$earlier"
-  # shellcheck disable=SC2086  # the signal's name and number
-  [ -z "$pending" ] || ended_by $pending
+  [ -z "$pending" ] || kill -s "${pending% *}" "$$"  # now to the caller's traps
   [ "$status" -eq 3 ]
 }

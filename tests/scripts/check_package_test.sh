@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tests that scripts/check-package.sh refuses a release folder whose SHA256SUMS does not list
 # exactly the release's files, each once, before any longer check, naming the file: copies of
-# the release folder DIR (hard links, but a SHA256SUMS of each's own, signed again when the
-# caller has DIR's key, TRIBONACCI_SIGNING_KEY in GNUPGHOME) with the zip's line taken out,
+# the release folder DIR (a SHA256SUMS of each's own, signed again when the caller has DIR's
+# key, TRIBONACCI_SIGNING_KEY in GNUPGHOME) with the zip's line taken out,
 # a line twice, the zip taken out, a file added, and a file added with its line.
 #
 #   tests/scripts/check_package_test.sh DIR

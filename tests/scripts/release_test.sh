@@ -26,6 +26,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testing.sh
 source scripts/throwaway-key.sh
+source scripts/work.sh
 work=$(mktemp -d)
 # Ends the agents of the test's gpg homes and removes its folder; for the exit trap.
 finish() {
@@ -220,7 +221,8 @@ rm -rf "$work/broken-tmp"/*  # its logs
 nothing_left "$work/broken-out/dist" "$work/broken-tmp" "a failed release"
 passed "a failed release leaves its logs alone, and no folder"
 
-# INT to release.sh alone, in this test's process group; all it started must end with it.
+# INT to release.sh alone, in this test's process group, during a build: all it started must end
+# with it, the build cut short.
 mkdir -p "$work/interrupted-out" "$work/interrupted-tmp"
 TMPDIR=$work/interrupted-tmp env --default-signal=INT "$tree/scripts/release.sh" \
   "$work/interrupted-out/dist" >"$work/interrupted.log" 2>&1 &
@@ -229,15 +231,15 @@ for _ in $(seq 600); do
   [ -z "$(find "$work/interrupted-tmp" -maxdepth 2 -name 'release-linux32.log')" ] || break
   sleep 0.1
 done
+started=$(below "$pid")
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
-for _ in $(seq 300); do
-  pgrep -f -- "$tree/" >/dev/null || break
-  sleep 0.1
-done
-! pgrep -af -- "$tree/" || fail "processes of the interrupted release are still running"
+# shellcheck disable=SC2086  # the PIDs, one a word
+! still_running $started || fail "processes of the interrupted release are still running"
 [ "$status" -eq 130 ] || fail "an interrupted release exits $status, not 130"
+log=$(find "$work/interrupted-tmp" -name release-linux32.log)
+! grep -q '^\[100%\]' "$log" || fail "the interrupted release went on with its build to the end"
 find "$work/interrupted-tmp" -name '*.log' -delete
 find "$work/interrupted-tmp" -mindepth 1 -depth -type d -empty -delete
 nothing_left "$work/interrupted-out/dist" "$work/interrupted-tmp" "an interrupted release"

@@ -5,6 +5,7 @@
 #     exit trap run, with status 130, and ends what it started in the background too, which
 #     ignores INT; a TERM to such a script that is not its group's first, the test its
 #     caller, ends it and what it started with 143 and leaves the caller running;
+#   - such a script ends only once what it started below it has done its own clean-up;
 #   - swap_in swaps a finished folder in, the earlier removed, moves one in where there was
 #     none, and leaves the folder as it was when it fails; by renameat2's exchange, and by
 #     two renames where a file system cannot exchange.
@@ -74,6 +75,31 @@ for pid in $sleeper; do
 done
 [ "$failures" -gt "$before" ] ||
   echo "ok: a TERM to a script that is not its group's first ends it and what it started, and not its caller"
+
+# A TERM to a script whose grandchild takes a while over its own clean-up: the script ends
+# only after it, as a leg must before its TMPDIR is judged.
+cat >"$work/slow.sh" <<SCRIPT
+set -euo pipefail
+source "$PWD/scripts/work.sh"
+ends_with_signals
+(bash -c 'trap "sleep 1; touch $work/cleaned; exit 143" TERM; touch $work/started; sleep 300 & wait'
+  true) &
+wait
+SCRIPT
+rm -f "$work/started" "$work/cleaned"
+bash "$work/slow.sh" &
+leg=$!
+for _ in $(seq 100); do
+  [ ! -e "$work/started" ] || break
+  sleep 0.1
+done
+kill -TERM "$leg"
+status=0
+wait "$leg" || status=$?
+leg=
+[ "$status" -eq 143 ] || fail "a TERM to a script whose grandchild cleans up slowly: it exits $status"
+[ -e "$work/cleaned" ] || fail "a TERM to a script ends it before what it started has cleaned up"
+passed "a TERM to a script ends it only once what it started has cleaned up"
 
 # Fails unless swap_in, with python3 $1 (the system's, or a stand-in), puts the new
 # folders in place, or, when the new one is missing, leaves DIR as it was; $2 names the case.
