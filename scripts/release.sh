@@ -395,6 +395,9 @@ if [ $# -gt 0 ]; then absolute dir "$1" -m -s; fi  # as the caller named it, a s
 if [ -L "$dir" ] || { [ -e "$dir" ] && { [ ! -d "$dir" ] || [ -n "$(ls -A "$dir")" ]; }; }; then
   die "${1:-dist} is not a new or empty folder: name one, where the release is put when whole"
 fi
+if mountpoint -q "$dir"; then
+  die "${1:-dist} is a mount point, which no folder can be renamed over: name a folder in it"
+fi
 if ! $source_only && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   note_agent
   check_key

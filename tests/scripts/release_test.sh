@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tests of scripts/release.sh's care for what it is given, in a scratch folder:
 #   - it refuses a folder that is not new or empty (an earlier release's included), and
-#     leaves it as it was;
+#     leaves it as it was, and a mount point, before it builds anything;
 #   - it refuses a tree whose debian/changelog is of another upstream version than
 #     project(VERSION), and one whose CHANGELOG.md has no entry for it, naming both, before
 #     it writes anything;
@@ -76,7 +76,15 @@ export SOURCE_DATE_EPOCH=1766300000  # a copy has no commit to take the time fro
 mkdir -p "$work/foreign/not-a-release"
 echo "someone's notes" >"$work/foreign/not-a-release/notes.txt"
 refuses "$tree" "$work/foreign/not-a-release" "is not a new or empty folder"
-passed "a folder that is not empty is refused and left alone"
+mkdir "$work/mount"
+# shellcheck disable=SC2016
+if unshare --map-root-user --mount bash -c 'mount -t tmpfs release "$1" && "$2" "$1"' _ \
+  "$work/mount" "$tree/scripts/release.sh" >/dev/null 2>"$work/mount.err"; then
+  fail "release.sh takes a mount point as its folder"
+fi
+grep -q "is a mount point" "$work/mount.err" ||
+  fail "release.sh, given a mount point, does not say so: $(cat "$work/mount.err")"
+passed "a folder that is not empty, or a mount point, is refused and left alone"
 
 mkdir "$work/help"
 (cd "$work/help" && "$tree/scripts/release.sh" --help) >/dev/null 2>"$work/help.err" ||
