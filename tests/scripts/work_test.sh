@@ -55,19 +55,24 @@ leg=
 
 # TERM to the same script in this test's own group, as a make or CI script without job
 # control starts one: the script and what it started end, this test goes on.
+# Starts script $1 in this test's group, and once it has started sends it a TERM; leaves in
+# status how it ended, and in sleeper what it had started.
+termed() {
+  bash "$1" &
+  leg=$!
+  for _ in $(seq 100); do
+    [ ! -e "$work/started" ] || break
+    sleep 0.1
+  done
+  sleeper=$(cat "/proc/$leg/task/$leg/children" 2>/dev/null || true)
+  kill -TERM "$leg"
+  status=0
+  wait "$leg" || status=$?
+  leg=
+}
 before=$failures
 rm -f "$work/started" "$work/ended"
-bash "$work/leg.sh" &
-leg=$!
-for _ in $(seq 100); do
-  [ ! -e "$work/started" ] || break
-  sleep 0.1
-done
-sleeper=$(cat "/proc/$leg/task/$leg/children" 2>/dev/null || true)
-kill -TERM "$leg"
-status=0
-wait "$leg" || status=$?
-leg=
+termed "$work/leg.sh"
 [ "$status" -eq 143 ] || fail "a TERM to a script not first in its group: it exits $status, not 143"
 [ -e "$work/ended" ] || fail "a TERM to a script not first in its group: its exit trap did not run"
 for pid in $sleeper; do
@@ -87,16 +92,7 @@ ends_with_signals
 wait
 SCRIPT
 rm -f "$work/started" "$work/cleaned"
-bash "$work/slow.sh" &
-leg=$!
-for _ in $(seq 100); do
-  [ ! -e "$work/started" ] || break
-  sleep 0.1
-done
-kill -TERM "$leg"
-status=0
-wait "$leg" || status=$?
-leg=
+termed "$work/slow.sh"
 [ "$status" -eq 143 ] || fail "a TERM to a script whose grandchild cleans up slowly: it exits $status"
 [ -e "$work/cleaned" ] || fail "a TERM to a script ends it before what it started has cleaned up"
 passed "a TERM to a script ends it only once what it started has cleaned up"
