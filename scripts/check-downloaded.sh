@@ -157,9 +157,17 @@ in_toto_refuses() {
   answer=$(apt-get install -y tribonacci 2>&1) || status=$?
   [ "$status" -ne 0 ] && grep -q "In-toto verification for .* failed, reason was: .*$1" <<<"$answer" ||
     die "apt installs tribonacci $2 (status $status): $(tail -n 5 <<<"$answer")"
-  ! dpkg-query -W -f '${Status}' tribonacci 2>/dev/null | grep -q 'ok installed' ||
+  [[ $(dpkg-query -W -f '${Status}' tribonacci 2>/dev/null) != *"ok installed"* ]] ||
     die "tribonacci is installed $2"
-  echo "downloaded ($release): apt-transport-in-toto refuses tribonacci $2: $(grep -o "reason was: .*$1[^.]*" <<<"$answer" | head -n 1)"
+  answer=$(grep -o "reason was: .*$1[^.]*" <<<"$answer")
+  echo "downloaded ($release): apt-transport-in-toto refuses tribonacci $2: ${answer%%$'\n'*}"
+}
+
+# Prints the fingerprint of the key of user id $1 in GNUPGHOME.
+fingerprint_of() {
+  local listed
+  listed=$(gpg --batch --with-colons --list-keys "$1")
+  awk -F: '$1 == "fpr" { print $10; exit }' <<<"$listed"
 }
 
 # Signs a link of step rebuild of the .debs in folder $2 with the key $1, into file $3, with
@@ -195,8 +203,8 @@ in_toto_checks() {
   for key in second stranger; do
     gpg --batch --quiet --passphrase '' --quick-gen-key "$key rebuilder <$key@invalid>" ed25519 sign never
   done
-  second=$(gpg --batch --with-colons --list-keys second@invalid | awk -F: '$1 == "fpr" { print $10; exit }')
-  stranger=$(gpg --batch --with-colons --list-keys stranger@invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+  second=$(fingerprint_of second@invalid)
+  stranger=$(fingerprint_of stranger@invalid)
   in_toto_link "$second" /root/debs/current "/srv/served/rebuilders/second/$metadata/$version/metadata"
   in_toto_link "$stranger" /root/debs/current "/srv/served/rebuilders/stranger/$metadata/$version/metadata"
   mkdir -p "/srv/served/rebuilders/stale/$metadata/$version"

@@ -218,6 +218,30 @@ check_deb_contents() {
   check_sbom "$deb" "$unpacked/usr/bin/tribonacci" "$built_using"
 }
 
+# Fails unless the in-toto layout of DIR is signed by the release key alone (by its primary
+# key or a subkey, as the key file $1 holds it), and its step rebuild names the keys of
+# tribonacci-rebuilders.pgp and no other (in-toto itself checks the signature, in the
+# downloader's check).
+check_layout() {
+  local named keys
+  named=$(python3 -c 'import json, sys
+layout = json.load(open(sys.argv[1]))
+print(" ".join(s["keyid"] for s in layout["signatures"]))
+for step in layout["signed"]["steps"]:
+    print(step["name"], step["threshold"], " ".join(sorted(step["pubkeys"])))' \
+    "$dist/tribonacci.layout") || die "tribonacci.layout is no in-toto layout"
+  keys=$(GNUPGHOME=$work/gnupg gpg --batch --quiet --show-keys --with-colons "$1" 2>/dev/null |
+    awk -F: '$1 == "fpr" { print tolower($10) }')
+  [[ $(sed -n 1p <<<"$named") =~ ^[0-9a-f]{40}$ ]] &&
+    grep -qxF "$(sed -n 1p <<<"$named")" <<<"$keys" ||
+    die "tribonacci.layout is not signed by the release key alone"
+  [[ $(sed -n 2p <<<"$named") == "rebuild "[1-9]*" $(certificates "$dist/tribonacci-rebuilders.pgp" |
+    tr 'A-F' 'a-f' | paste -sd ' ')" ]] && [ "$(wc -l <<<"$named")" -eq 2 ] ||
+    die "tribonacci.layout's one step is not rebuild by the keys of tribonacci-rebuilders.pgp"
+  echo "package: tribonacci.layout, signed by the release key, wants $(sed -n 2p <<<"$named" | cut -d' ' -f2)" \
+    "of the rebuilders of tribonacci-rebuilders.pgp"
+}
+
 # Checks the keyring package $1 of a signed release: its fields and files, lintian's view,
 # and its keyring, which must hold the release's key, and any other key only where its
 # changelog names it (the next key of a rotation, or a revoked one).
@@ -241,6 +265,7 @@ check_keyring_deb() {
   listing=$(certificates "$unpacked/usr/share/keyrings/tribonacci-archive-keyring.gpg")
   [ -n "$release_key" ] && [[ $'\n'$listing$'\n' == *$'\n'$release_key$'\n'* ]] ||
     die "$1 does not hold the release's key $release_key, but $listing"
+  [ ${#layout_files[@]} -eq 0 ] || check_layout "$dist/tribonacci-release-key.gpg"
   for file in "${layout_files[@]}"; do
     cmp -s "$unpacked/usr/share/tribonacci/$file" "$dist/$file" || die "$1's $file is not $dist's"
   done
