@@ -159,8 +159,9 @@ in_toto_refuses() {
     die "apt installs tribonacci $2 (status $status): $(tail -n 5 <<<"$answer")"
   [[ $(dpkg-query -W -f '${Status}' tribonacci 2>/dev/null) != *"ok installed"* ]] ||
     die "tribonacci is installed $2"
-  answer=$(grep -o "reason was: .*$1[^.]*" <<<"$answer")
-  echo "downloaded ($release): apt-transport-in-toto refuses tribonacci $2: ${answer%%$'\n'*}"
+  answer=$(grep -o "reason was: .*$1.*" <<<"$answer")
+  echo "downloaded ($release): apt-transport-in-toto refuses tribonacci $2 (apt-get install" \
+    "exits $status): ${answer%%$'\n'*}"
 }
 
 # Prints the fingerprint of the key of user id $1 in GNUPGHOME.
