@@ -194,13 +194,20 @@ in_toto_checks() {
   cp -r /srv/in-toto/rebuilders /srv/served/rebuilders
   for state in r1 r2 compromised; do ln -s "/srv/repos/$state" "/srv/served/$state"; done
   # What the check signs itself, as rebuilders would: the first rebuilder's link of the
-  # packages of $newer; a second rebuilder's of these; a stranger's, whom no layout names;
-  # the link of $newer served as that of $version; and a layout that wants two rebuilders.
+  # packages of $newer (the keyring package's too); a second rebuilder's of these; a
+  # stranger's, whom no layout names; the link of $newer served as that of $version; and a
+  # layout that wants two rebuilders.
   mkdir -p /root/debs/newer /root/debs/current
-  cp /srv/repos/r2/pool/main/t/tribonacci/tribonacci_"$newer"_*.deb /root/debs/newer/
-  cp /srv/release/tribonacci_"$version"_*.deb /root/debs/current/
+  cp /srv/repos/r2/pool/main/t/tribonacci/tribonacci_"$newer"_*.deb \
+    "/srv/repos/r2/pool/main/t/tribonacci-archive-keyring/tribonacci-archive-keyring_${newer}_all.deb" \
+    /root/debs/newer/
+  cp /srv/release/tribonacci_"$version"_*.deb "/srv/release/tribonacci-archive-keyring_${version}_all.deb" \
+    /root/debs/current/
   cp "/srv/release/tribonacci-$version.tar.gz" /root/debs/
   in_toto_link "$rebuilder" /root/debs/newer "/srv/served/rebuilders/r1/$metadata/$newer/metadata"
+  mkdir -p "/srv/served/rebuilders/r1/sources/tribonacci-archive-keyring/$newer"
+  cp "/srv/served/rebuilders/r1/$metadata/$newer/metadata" \
+    "/srv/served/rebuilders/r1/sources/tribonacci-archive-keyring/$newer/"
   for key in second stranger; do
     gpg --batch --quiet --passphrase '' --quick-gen-key "$key rebuilder <$key@invalid>" ed25519 sign never
   done
@@ -216,24 +223,32 @@ in_toto_checks() {
     in-toto-sign -f two.unsigned --gpg "$fingerprint" -o "$layout2") >/dev/null
   chmod 644 "$layout2"
 
-  # README's steps, its rebuilder the first, from the release's repository.
+  # README's steps, its rebuilder the first, from the release's repository, where the user
+  # has tribonacci and the keyring package of $version from the source without in-toto.
+  dpkg -i "/srv/release/tribonacci-archive-keyring_${version}_all.deb" >/dev/null 2>&1
+  sed -i "s|^URIs: .*|URIs: $site/r1/|" /etc/apt/sources.list.d/tribonacci.sources
+  apt-get update -qq
+  apt-get install -y -qq tribonacci >/dev/null
   echo 'APT::Get::Assume-Yes "true";' >/etc/apt/apt.conf.d/00yes  # what a user answers
   readme_steps=$(readme_block '### Installing only what rebuilders reproduced (Debian 12)')
   [[ $readme_steps == *apt-transport-in-toto* ]] || die "README gives no in-toto steps: $readme_steps"
-  sed -i "s|^URIs: .*|URIs: $site/r1/|" /etc/apt/sources.list.d/tribonacci.sources
   steps=${readme_steps//<fingerprint>/$fingerprint}
-  bash -c "${steps//\"<rebuilder>\";/\"$site/rebuilders/r1\";}" >/tmp/in-toto-steps.log 2>&1 ||
-    die "README's in-toto steps fail: $(tail -n 5 /tmp/in-toto-steps.log)"
-  grep -q "In-toto verification for .* passed" /tmp/intoto.log ||
-    die "apt installed tribonacci without apt-transport-in-toto's verification"
+  bash -euo pipefail -c "${steps//\"<rebuilder>\";/\"$site/rebuilders/r1\";}" \
+    >/tmp/in-toto-steps.log 2>&1 || die "README's in-toto steps fail: $(tail -n 5 /tmp/in-toto-steps.log)"
+  grep -q "In-toto verification for .*/tribonacci_${version}_amd64.deb' passed" /tmp/intoto.log ||
+    die "README's steps leave tribonacci as installed without apt-transport-in-toto's check"
   installed_is "$version"
-  echo "downloaded ($release): README's in-toto steps install tribonacci $version, that the" \
-    "layout's rebuilder produced"
+  echo "downloaded ($release): README's in-toto steps install tribonacci $version again, as" \
+    "the layout's rebuilder produced it"
   in_toto_serve r2
   apt-get update -qq
   apt-get upgrade -y -qq >/dev/null
   installed_is "$newer"
-  echo "downloaded ($release): apt-get upgrade through in-toto brings tribonacci $newer"
+  [ "$(dpkg-query -W -f '${Version}' tribonacci-archive-keyring)" = "$newer" ] &&
+    grep -q "In-toto verification for .*/tribonacci-archive-keyring_${newer}_all.deb' passed" \
+      /tmp/intoto.log || die "apt-get upgrade through in-toto did not bring the keyring package"
+  echo "downloaded ($release): apt-get upgrade through in-toto brings tribonacci $newer and" \
+    "its keyring package"
   dpkg -r tribonacci >/dev/null
 
   in_toto_serve compromised
@@ -241,6 +256,8 @@ in_toto_checks() {
   in_toto_serve r1
   in_toto_conf /usr/share/tribonacci/tribonacci.layout "$site/rebuilders/stranger"
   in_toto_refuses "requires '1' link metadata" "on metadata signed by a key the layout does not name"
+  grep -q "Successfully downloaded in-toto metadata .* from rebuilder '$site/rebuilders/stranger'" \
+    /tmp/intoto.log || die "the stranger's metadata was not served: the refusal proves nothing"
   in_toto_conf /usr/share/tribonacci/tribonacci.layout "$site/rebuilders/stale"
   in_toto_refuses "'DISALLOW \*.deb' matched" "on the metadata of another version"
   in_toto_conf "$layout2" "$site/rebuilders/r1"
@@ -529,6 +546,11 @@ if [ ${#rebuilders[@]} -gt 0 ]; then
   [ -f "$dist/tribonacci.layout" ] || die "$dist has no in-toto layout for its rebuilders"
   [ -n "${TRIBONACCI_SIGNING_KEY:-}" ] && [ -n "${TRIBONACCI_REBUILDER_KEY:-}" ] ||
     die "the in-toto part signs with TRIBONACCI_SIGNING_KEY and TRIBONACCI_REBUILDER_KEY"
+  for key in "$TRIBONACCI_SIGNING_KEY" "$TRIBONACCI_REBUILDER_KEY"; do
+    users=$(gpg --batch --with-colons --list-keys "$key!" 2>/dev/null) || users=
+    [[ $users == *"@invalid>"* ]] ||
+      die "the in-toto part exports $key's secret key: it takes test keys alone (an @invalid user id)"
+  done
   in_toto_inputs
   in_toto=(--in "$work/in-toto" /srv/in-toto)
 fi

@@ -22,7 +22,7 @@
 #     .orig.tar.gz, and a debian/copyright that cme accepts.
 # scripts/check-debian.sh builds and tests Debian's source package, and the .debs in
 # Debian's systems; scripts/rebuilder.sh builds the folder again from its source tarball, and
-# scripts/check-in-toto.sh installs it with apt-transport-in-toto.
+# scripts/check-downloaded.sh installs it as README says, with apt-transport-in-toto too.
 #
 #   scripts/check-package.sh DIR
 #
@@ -223,7 +223,7 @@ check_deb_contents() {
 # tribonacci-rebuilders.pgp and no other (in-toto itself checks the signature, in the
 # downloader's check).
 check_layout() {
-  local named keys
+  local named keys step threshold named_keys
   named=$(python3 -c 'import json, sys
 layout = json.load(open(sys.argv[1]))
 print(" ".join(s["keyid"] for s in layout["signatures"]))
@@ -235,11 +235,14 @@ for step in layout["signed"]["steps"]:
   [[ $(sed -n 1p <<<"$named") =~ ^[0-9a-f]{40}$ ]] &&
     grep -qxF "$(sed -n 1p <<<"$named")" <<<"$keys" ||
     die "tribonacci.layout is not signed by the release key alone"
-  [[ $(sed -n 2p <<<"$named") == "rebuild "[1-9]*" $(certificates "$dist/tribonacci-rebuilders.pgp" |
-    tr 'A-F' 'a-f' | paste -sd ' ')" ]] && [ "$(wc -l <<<"$named")" -eq 2 ] ||
+  keys=$(certificates "$dist/tribonacci-rebuilders.pgp" | tr 'A-F' 'a-f' | LC_ALL=C sort | paste -sd ' ')
+  read -r step threshold named_keys <<<"$(sed -n 2p <<<"$named")"
+  [ "$step" = rebuild ] && [ "$named_keys" = "$keys" ] && [ "$(wc -l <<<"$named")" -eq 2 ] ||
     die "tribonacci.layout's one step is not rebuild by the keys of tribonacci-rebuilders.pgp"
-  echo "package: tribonacci.layout, signed by the release key, wants $(sed -n 2p <<<"$named" | cut -d' ' -f2)" \
-    "of the rebuilders of tribonacci-rebuilders.pgp"
+  [[ $threshold =~ ^[1-9][0-9]*$ ]] && [ "$threshold" -le "$(wc -w <<<"$keys")" ] ||
+    die "tribonacci.layout wants $threshold of $(wc -w <<<"$keys") rebuilders"
+  echo "package: tribonacci.layout, signed by the release key, wants $threshold of the" \
+    "rebuilders of tribonacci-rebuilders.pgp"
 }
 
 # Checks the keyring package $1 of a signed release: its fields and files, lintian's view,

@@ -11,10 +11,12 @@
 #
 # With OUT, the rebuild is then recorded by in-toto-run (in-toto 1.3.1, in a fresh Debian 12
 # system: Debian 13 has no in-toto) as step "rebuild", the source tarball its material and
-# each rebuilt .deb a product, signed by the rebuilder's OpenPGP key TRIBONACCI_REBUILDER_KEY
-# (a full fingerprint; GNUPGHOME holds its secret key, usable without a passphrase: it is
-# exported into that throwaway system for the signature), and written where
-# apt-transport-in-toto looks: OUT/sources/tribonacci/<version>/metadata. Publish OUT.
+# each rebuilt .deb a product (and the keyring package as published, which no rebuild makes),
+# signed by the rebuilder's OpenPGP key TRIBONACCI_REBUILDER_KEY (a full fingerprint;
+# GNUPGHOME holds its secret key, usable without a passphrase: it is exported into that
+# throwaway system for the signature), and written where apt-transport-in-toto looks:
+# OUT/sources/<package>/<version>/metadata, for tribonacci and tribonacci-archive-keyring.
+# Publish OUT. RELEASE's files must match its SHA256SUMS.
 #
 #   scripts/rebuilder.sh RELEASE [OUT]
 #
@@ -92,21 +94,34 @@ rebuilt_elsewhere() {
 # Records the rebuild of source tarball $1 with in-toto-run, signed by the rebuilder's key,
 # and puts the link in OUT, renamed into place when whole.
 recorded() {
-  local record=$work/record folder=$out/sources/tribonacci/$version
+  local record=$work/record package folder
   mkdir "$record"
   cp "$1" "$record/"
   cp -r "$work/out/debs" "$record/debs"
+  # The keyring package as published beside them: no rebuild makes it (it holds the release's
+  # keys), but apt-transport-in-toto checks every .deb it fetches, and new keys and layouts
+  # must reach users through it.
+  cp "$dist"/tribonacci-archive-keyring_*.deb "$record/debs/" 2>/dev/null || true
   in_toto "$record" "$TRIBONACCI_REBUILDER_KEY" -- in-toto-run --step-name rebuild --no-command \
     --materials "${1##*/}" --products debs --lstrip-paths debs/ --gpg "$TRIBONACCI_REBUILDER_KEY" \
     >"$work/record.log" 2>&1 || die "in-toto-run could not record the rebuild: see $work/record.log"
-  mkdir -p "$folder"
-  cp "$record"/rebuild.*.link "$folder/.metadata.new"
-  mv -f "$folder/.metadata.new" "$folder/metadata"
-  echo "rebuild: recorded by in-toto-run, signed by $TRIBONACCI_REBUILDER_KEY, in $folder/metadata"
+  # Where the transport asks for it: under each package's name.
+  for package in $(cd "$record/debs" && ls | sed 's/_.*//' | sort -u); do
+    folder=$out/sources/$package/$version
+    mkdir -p "$folder"
+    cp "$record"/rebuild.*.link "$folder/.metadata.new"
+    mv -f "$folder/.metadata.new" "$folder/metadata"
+    echo "rebuild: recorded by in-toto-run, signed by $TRIBONACCI_REBUILDER_KEY, in $folder/metadata"
+  done
 }
 
 version=$(sed -n 's/^tribonacci-\([0-9][^-]*\)\.tar\.gz$/\1/p' <(ls "$dist"))
 [ -n "$version" ] || die "no source tarball tribonacci-<version>.tar.gz in $dist"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || die "$dist's files do not match its SHA256SUMS"
+if [ -n "$out" ]; then
+  gpg --batch --quiet --list-secret-keys "$TRIBONACCI_REBUILDER_KEY!" >/dev/null 2>&1 ||
+    die "GNUPGHOME holds no secret key $TRIBONACCI_REBUILDER_KEY"
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/tribonacci-rebuild.XXXXXX")
 trap 'end_work "$work" $? rebuild' EXIT
 ends_with_signals

@@ -256,6 +256,8 @@ check_key() {
       die "TRIBONACCI_REBUILDERS holds '$fpr', not a key's 40-hex fingerprint"
   done
   rebuilders=("${rebuilders[@]^^}")
+  [ "$(printf '%s\n' "${rebuilders[@]}" | sort | uniq -d)" = "" ] ||
+    die "TRIBONACCI_REBUILDERS names a rebuilder twice"
   [[ $threshold =~ ^[1-9][0-9]*$ ]] && { [ ${#rebuilders[@]} -eq 0 ] ||
     [ "$threshold" -le ${#rebuilders[@]} ]; } ||
     die "TRIBONACCI_REBUILDER_THRESHOLD is '$threshold': a count of rebuilders, 1 to" \
@@ -397,6 +399,10 @@ if [ -L "$dir" ] || { [ -e "$dir" ] && { [ ! -d "$dir" ] || [ -n "$(ls -A "$dir"
 fi
 if mountpoint -q "$dir"; then
   die "${1:-dist} is a mount point, which no folder can be renamed over: name a folder in it"
+fi
+if ! $source_only && [ -n "${TRIBONACCI_REBUILDERS:-}" ] && [ -z "${TRIBONACCI_SIGNING_KEY:-}" ]; then
+  die "TRIBONACCI_REBUILDERS names rebuilders, whose layout the release key signs: name it," \
+    "TRIBONACCI_SIGNING_KEY"
 fi
 if ! $source_only && [ -n "${TRIBONACCI_SIGNING_KEY:-}" ]; then
   note_agent

@@ -148,7 +148,11 @@ in_toto() {
   shift
   tmp=$(mktemp -d)
   gpg --batch --quiet --export-secret-keys "${keys[0]}" >"$tmp/secret.gpg"
-  [ -s "$tmp/secret.gpg" ] || { echo "in_toto: GNUPGHOME holds no secret key ${keys[0]}" >&2; return 1; }
+  if [ ! -s "$tmp/secret.gpg" ]; then
+    rm -rf "$tmp"
+    echo "in_toto: GNUPGHOME holds no secret key ${keys[0]}" >&2
+    return 1
+  fi
   if [ ${#keys[@]} -gt 1 ]; then gpg --batch --quiet --export "${keys[@]:1}" >>"$tmp/secret.gpg"; fi
   # shellcheck disable=SC2016
   in_fresh_system bookworm --include in-toto,gnupg --in "$tmp" /srv/keys --in "$dir" /srv/dir \
