@@ -43,12 +43,7 @@ interrupted() {
   fi
   if [ "$to" = group ]; then kill -s "$signal" -- -"$group"; else kill -s "$signal" "$group"; fi
   wait "$group" || status=$?
-  for _ in $(seq 300); do
-    pgrep -g "$group" >/dev/null || break
-    sleep 0.1
-  done
-  ! pgrep -a -g "$group" || fail "$signal to the $to of $*: its processes outlive it by 30 s"
-  kill -KILL -- -"$group" 2>/dev/null || true
+  ! outlived "$group" 30 || fail "$signal to the $to of $*: its processes outlive it by 30 s"
   group=
   number=$(kill -l "$signal")
   [ "$status" -eq $((128 + number)) ] || fail "$signal to the $to of $*: it exits $status"

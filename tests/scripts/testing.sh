@@ -17,6 +17,19 @@ passed() {
   said=$failures
 }
 
+# True, naming them, when processes of process group $1 still run after $2 seconds; KILLs
+# what is left of the group either way.
+outlived() {
+  local status=1
+  for _ in $(seq $(($2 * 10))); do
+    pgrep -g "$1" >/dev/null || break
+    sleep 0.1
+  done
+  if pgrep -a -g "$1"; then status=0; fi
+  kill -KILL -- -"$1" 2>/dev/null || true
+  return "$status"
+}
+
 # Starts the command in the arguments in the background in a process group of its own, as a
 # terminal starts one (INT at its default), and sets group to its PID. A watchdog in that
 # group KILLs the group should this shell die first, KILLed too, as the group's signals

@@ -39,12 +39,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 kill -INT -- -"$leg"
-for _ in $(seq 100); do
-  pgrep -g "$leg" >/dev/null || break
-  sleep 0.1
-done
-! pgrep -a -g "$leg" || fail "the leg, or what it started, outlives its Ctrl-C by 10 s"
-kill -KILL -- -"$leg" 2>/dev/null || true
+! outlived "$leg" 10 || fail "the leg, or what it started, outlives its Ctrl-C by 10 s"
 status=0
 wait "$leg" || status=$?
 [ "$status" -eq 130 ] || fail "the leg exits $status after Ctrl-C, not 130"
